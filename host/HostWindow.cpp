@@ -1,0 +1,88 @@
+#include "HostWindow.h"
+
+#include "platform/text/Gb18030.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStatusBar>
+
+namespace {
+
+struct KindEntry
+{
+    int kind;
+    const char *title;
+};
+
+const KindEntry kKinds[] = {
+    {1, "产品类别"}, {2, "产品档案"}, {3, "拿样列表"}, {4, "产品档案查询"}};
+
+} // namespace
+
+HostWindow::HostWindow(Options options) : m_options(std::move(options)), m_mdi(new QMdiArea(this))
+{
+    setWindowTitle(QStringLiteral("VORN 样品管理"));
+    setCentralWidget(m_mdi);
+    m_host.structSize = sizeof(VornHostApplication);
+    m_host.application = QApplication::instance();
+    m_host.mainWindow = this;
+    m_host.mdiArea = m_mdi;
+
+    QMenu *windows = menuBar()->addMenu(QStringLiteral("样品管理(&S)"));
+    for (const KindEntry &k : kKinds) {
+        const QString title = QString::fromUtf8(k.title);
+        const int kind = k.kind;
+        windows->addAction(title, this, [this, kind] { openKind(kind); });
+    }
+    windows->addSeparator();
+    windows->addAction(QStringLiteral("退出"), this, &QWidget::close);
+    m_mdi->setViewMode(QMdiArea::SubWindowView);
+    resize(1280, 800);
+}
+
+HostWindow::~HostWindow()
+{
+    // Module windows are children of this window or of the MDI area; they go first, then
+    // the library may be unloaded by QLibrary's destructor (it is not: Qt keeps it loaded).
+    m_mdi->closeAllSubWindows();
+}
+
+bool HostWindow::loadModule(QString *error)
+{
+    m_library.setFileName(m_options.libraryPath);
+    if (!m_library.load()) {
+        *error = m_library.errorString();
+        return false;
+    }
+    m_getDllForm = reinterpret_cast<GetDllFormFunction>(m_library.resolve("GetDllForm"));
+    if (!m_getDllForm) {
+        *error = QStringLiteral("GetDllForm not found in ") + m_options.libraryPath;
+        return false;
+    }
+    return true;
+}
+
+uintptr_t HostWindow::openKind(int kind)
+{
+    if (!m_getDllForm)
+        return 0;
+    const QByteArray op = vorn::encodeGb18030(m_options.operatorName);
+    QString captionText = m_options.caption;
+    if (captionText.isEmpty()) {
+        for (const KindEntry &k : kKinds)
+            if (k.kind == kind)
+                captionText = QString::fromUtf8(k.title);
+    }
+    const QByteArray caption = vorn::encodeGb18030(captionText);
+    const QByteArray readOnly = vorn::encodeGb18030(m_options.readOnlyFlag);
+    const QByteArray conn = vorn::encodeGb18030(m_options.connectionString);
+    const uintptr_t handle =
+        m_getDllForm(&m_host, 0, kind, 0, m_options.styleFlag, 0, op.constData(), "",
+                     caption.constData(), readOnly.constData(), "", "", "", "", "", "", "", "",
+                     "", conn.constData());
+    statusBar()->showMessage(handle ? QStringLiteral("窗口已打开") : QStringLiteral("未打开窗口"),
+                             3000);
+    return handle;
+}

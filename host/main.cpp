@@ -1,0 +1,93 @@
+// vorn-host: a small MDI host program that loads libVORN at run time.
+#include "HostWindow.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTextStream>
+#include <QTimer>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vorn-host"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Host program of the VORN sample archive module"));
+    parser.addHelpOption();
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    QCommandLineOption kindOpt(QStringLiteral("kind"), QStringLiteral("Open window kind N (1-4); may repeat."),
+                               QStringLiteral("N"));
+    QCommandLineOption opOpt(QStringLiteral("operator"), QStringLiteral("Operator name."),
+                             QStringLiteral("name"), QStringLiteral("管理员"));
+    QCommandLineOption capOpt(QStringLiteral("caption"), QStringLiteral("Window caption (default: the window's name)."),
+                              QStringLiteral("text"));
+    QCommandLineOption roOpt(QStringLiteral("read-only"), QStringLiteral("Browse-only flag (\"1\" hides editing buttons)."),
+                             QStringLiteral("flag"), QStringLiteral("0"));
+    QCommandLineOption styleOpt(QStringLiteral("style"), QStringLiteral("Style flag: 0 = MDI child, other = top-level."),
+                                QStringLiteral("N"), QStringLiteral("0"));
+    QCommandLineOption connOpt(QStringLiteral("connection"), QStringLiteral("OLE DB connection string (default: embedded SQLite in the data folder)."),
+                               QStringLiteral("string"));
+    QCommandLineOption dataOpt(QStringLiteral("data"), QStringLiteral("Data folder for the embedded database."),
+                               QStringLiteral("dir"), exeDir + QStringLiteral("/data"));
+    QCommandLineOption libOpt(QStringLiteral("library"), QStringLiteral("Path of libVORN.so."),
+                              QStringLiteral("path"), exeDir + QStringLiteral("/libVORN.so"));
+    QCommandLineOption tourOpt(QStringLiteral("tour"), QStringLiteral("Open every window kind, save a screenshot of each into DIR, print the paths and exit."),
+                               QStringLiteral("dir"));
+    parser.addOptions({kindOpt, opOpt, capOpt, roOpt, styleOpt, connOpt, dataOpt, libOpt, tourOpt});
+    parser.process(app);
+
+    HostWindow::Options options;
+    options.libraryPath = parser.value(libOpt);
+    options.operatorName = parser.value(opOpt);
+    options.caption = parser.value(capOpt);
+    options.readOnlyFlag = parser.value(roOpt);
+    options.styleFlag = parser.value(styleOpt).toInt();
+    options.connectionString = parser.value(connOpt);
+    if (options.connectionString.isEmpty()) {
+        const QString dataDir = parser.value(dataOpt);
+        QDir().mkpath(dataDir);
+        options.connectionString = QStringLiteral("Provider=SQLite;Data Source=") +
+                                   QFileInfo(dataDir + QStringLiteral("/vorn.db")).absoluteFilePath();
+    }
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    auto *host = new HostWindow(options);
+    QString error;
+    if (!host->loadModule(&error)) {
+        err << "vorn-host: " << error << Qt::endl;
+        delete host;
+        return 1;
+    }
+    host->show();
+
+    if (parser.isSet(tourOpt)) {
+        const QString dir = QFileInfo(parser.value(tourOpt)).absoluteFilePath();
+        QDir().mkpath(dir);
+        int shown = 0;
+        for (int kind = 1; kind <= 4; ++kind) {
+            const uintptr_t handle = host->openKind(kind);
+            if (!handle)
+                continue;
+            for (int i = 0; i < 5; ++i)
+                QApplication::processEvents();
+            const QString path = dir + QStringLiteral("/kind%1.png").arg(kind);
+            host->grab().save(path);
+            out << path << Qt::endl;
+            ++shown;
+        }
+        out << shown << " window kind(s) shown" << Qt::endl;
+        delete host;
+        return 0;
+    }
+
+    for (const QString &k : parser.values(kindOpt))
+        host->openKind(k.toInt());
+    const int rc = app.exec();
+    delete host;
+    return rc;
+}

@@ -1,0 +1,26 @@
+#include "DataLink.h"
+
+#include "platform/ui/IconList.h"
+
+namespace vorn {
+
+TDataLink_VORN *DataLink_VORN = nullptr;
+
+TDataLink_VORN::TDataLink_VORN(QObject *owner) : QObject(owner), m_icons(new IconList(this))
+{
+    setObjectName(QStringLiteral("DataLink_VORN"));
+}
+
+TDataLink_VORN::~TDataLink_VORN()
+{
+    DataModuleDestroy();
+}
+
+void TDataLink_VORN::DataModuleDestroy()
+{
+    ADOLink.close();
+    if (DataLink_VORN == this)
+        DataLink_VORN = nullptr;
+}
+
+} // namespace vorn

@@ -1,0 +1,49 @@
+// The library's only export.
+#define VORN_BUILDING_LIBRARY
+#include "vorn/GetDllForm.h"
+
+#include "ModuleEntry.h"
+#include "ModuleWindows.h"
+#include "Session.h"
+#include "platform/text/Gb18030.h"
+
+using namespace vorn;
+
+extern "C" uintptr_t GetDllForm(VornHostApplication *host, int32_t reserved2, int32_t windowKind,
+                                int32_t reserved4, int32_t styleFlag, int32_t /*reserved6*/,
+                                const char *operatorName, const char *hostString8,
+                                const char *caption, const char *readOnlyFlag,
+                                const char *s11, const char *s12, const char *s13,
+                                const char *s14, const char *s15, const char *s16,
+                                const char *s17, const char *s18, const char *s19,
+                                const char *connectionString)
+{
+    registerModuleWindows();
+    HostCall call;
+    call.host = host;
+    call.reserved2 = reserved2;
+    call.kind = windowKind;
+    call.reserved4 = reserved4;
+    call.styleFlag = styleFlag;
+    call.operatorName = decodeGb18030(operatorName);
+    call.hostString8 = decodeGb18030(hostString8);
+    call.caption = decodeGb18030(caption);
+    call.readOnlyFlag = decodeGb18030(readOnlyFlag);
+    for (const char *s : {s11, s12, s13, s14, s15, s16, s17, s18, s19})
+        call.hostStrings << decodeGb18030(s);
+    call.connectionString = decodeGb18030(connectionString);
+    return runGetDllForm(call);
+}
+
+// Load and unload of the library.
+__attribute__((constructor)) static void vornModuleLoad()
+{
+    gModuleApplication = nullptr; // a Qt module has no application object of its own
+    gExitApplication = gModuleApplication;
+}
+
+__attribute__((destructor)) static void vornModuleUnload()
+{
+    unloadModule();
+    WindowKinds::unregisterAll();
+}

@@ -1,0 +1,203 @@
+#include "ModuleEntry.h"
+
+#include "DataLink.h"
+#include "Session.h"
+#include "platform/ini/IniFile.h"
+#include "platform/ui/Messages.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMap>
+
+namespace vorn {
+
+namespace {
+
+struct KindSlot
+{
+    WindowFactory factory;
+    QPointer<QWidget> window;
+    QPointer<QMdiSubWindow> subWindow;
+};
+
+QMap<int, KindSlot> &kindSlots()
+{
+    static QMap<int, KindSlot> s;
+    return s;
+}
+
+const QString &loopbackAddress()
+{
+    static const QString a = QStringLiteral("127.0.0.1");
+    return a;
+}
+
+QString sampleIniSection()
+{
+    return QStringLiteral("样品编号");
+}
+
+QString sampleIniKey()
+{
+    return QStringLiteral("编号类型");
+}
+
+} // namespace
+
+namespace WindowKinds {
+
+void registerKind(int kind, WindowFactory factory)
+{
+    kindSlots()[kind].factory = std::move(factory);
+}
+
+void unregisterAll()
+{
+    closeAll();
+    kindSlots().clear();
+}
+
+QWidget *instance(int kind)
+{
+    auto it = kindSlots().find(kind);
+    return it == kindSlots().end() ? nullptr : it->window.data();
+}
+
+QWidget *hostWindow(int kind)
+{
+    auto it = kindSlots().find(kind);
+    if (it == kindSlots().end() || !it->window)
+        return nullptr;
+    if (it->subWindow)
+        return it->subWindow.data();
+    return it->window.data();
+}
+
+void closeAll()
+{
+    for (KindSlot &slot : kindSlots()) {
+        delete slot.subWindow.data();
+        delete slot.window.data();
+    }
+}
+
+} // namespace WindowKinds
+
+bool ConnectDatabase()
+{
+    // The file server address is read afresh on every call; SYSTEMSET.INI is never written.
+    const IniFile systemSet(executableFolder() + QStringLiteral("SYSTEMSET.INI"));
+    gFileServerAddress = systemSet.readString(QStringLiteral("SERVER"),
+                                              QStringLiteral("服务器地址"), loopbackAddress());
+    if (!DataLink_VORN)
+        DataLink_VORN = new TDataLink_VORN(QCoreApplication::instance());
+    if (!DataLink_VORN->ADOLink.isOpen()) {
+        QString why;
+        if (!DataLink_VORN->ADOLink.open(gConnectionString, &why)) {
+            Messages::error(QStringLiteral("错误"), QStringLiteral("数据库连接失败！"));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SampleNoIniExists()
+{
+    gSampleNoIniPath = executableFolder() + QStringLiteral("YPFile.INI");
+    return IniFile(gSampleNoIniPath).exists();
+}
+
+void ReadSampleNoType()
+{
+    gSampleNoType = IniFile(gSampleNoIniPath).readString(sampleIniSection(), sampleIniKey());
+}
+
+void WriteSampleNoType()
+{
+    IniFile(gSampleNoIniPath).writeString(sampleIniSection(), sampleIniKey(), gSampleNoType);
+}
+
+uintptr_t runGetDllForm(const HostCall &call)
+{
+    // 1. The host's strings.
+    gOperatorName = call.operatorName;
+    gOperatorName2 = call.operatorName;
+    gHostString8 = call.hostString8;
+    gCaption = call.caption;
+    gReadOnlyFlag = call.readOnlyFlag;
+    gHostStrings = call.hostStrings;
+    // 2. and 3. The host's application object is the only one; the module keeps it.
+    gHostApplication = call.host;
+    gReserved4 = call.reserved4;
+    gReserved2 = 0;
+    // 4. The built-in default connection string, replaced at once by the host's.
+    loadConnectionDefaults();
+    gConnectionString = defaultConnectionString();
+    gConnectionString = call.connectionString;
+    // 5.
+    if (!ConnectDatabase())
+        return 0;
+    // 6.
+    if (SampleNoIniExists())
+        ReadSampleNoType();
+    else
+        WriteSampleNoType();
+
+    uintptr_t handle = 0;
+    auto it = kindSlots().find(call.kind);
+    if (it != kindSlots().end() && it->factory) {
+        KindSlot &slot = *it;
+        QMainWindow *mainWindow =
+            call.host ? static_cast<QMainWindow *>(call.host->mainWindow) : nullptr;
+        QMdiArea *mdiArea = call.host ? static_cast<QMdiArea *>(call.host->mdiArea) : nullptr;
+        if (slot.window) {
+            // 8. An open window comes to the front; caption and style stay as they were.
+            QWidget *w = slot.subWindow ? static_cast<QWidget *>(slot.subWindow.data())
+                                        : slot.window.data();
+            if (slot.subWindow && slot.subWindow->mdiArea())
+                slot.subWindow->mdiArea()->setActiveSubWindow(slot.subWindow);
+            if (w->isVisible()) {
+                w->raise();
+                w->activateWindow();
+            }
+            handle = uintptr_t(w->winId());
+        } else {
+            QWidget *w = slot.factory(mainWindow);
+            w->setAttribute(Qt::WA_DeleteOnClose, true);
+            slot.window = w;
+            w->setWindowTitle(call.caption.trimmed());
+            if (call.styleFlag == 0 && mdiArea) {
+                // An MDI child shows at once (its show handler runs now), then maximises.
+                QMdiSubWindow *sub = mdiArea->addSubWindow(w);
+                sub->setAttribute(Qt::WA_DeleteOnClose, true);
+                slot.subWindow = sub;
+                QObject::connect(w, &QObject::destroyed, sub, [sub] { sub->close(); });
+                sub->show();
+                sub->showMaximized();
+                handle = uintptr_t(sub->winId());
+            } else {
+                // A normal top-level window with a sizeable border, left hidden for the host.
+                w->setParent(mainWindow, Qt::Window);
+                handle = uintptr_t(w->winId());
+            }
+        }
+    }
+    // 10.
+    gExitApplication = call.host;
+    return handle;
+}
+
+void unloadModule()
+{
+    WindowKinds::closeAll();
+    if (DataLink_VORN) {
+        delete DataLink_VORN;
+        DataLink_VORN = nullptr;
+    }
+    gExitApplication = gModuleApplication;
+    clearSessionStrings();
+}
+
+} // namespace vorn

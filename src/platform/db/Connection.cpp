@@ -1,0 +1,156 @@
+#include "Connection.h"
+
+#include "DbError.h"
+
+#include <QAtomicInt>
+#include <QFileInfo>
+#include <QDir>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace vorn {
+
+namespace {
+QAtomicInt g_connectionCounter;
+Connection::OpenHook &openHook()
+{
+    static Connection::OpenHook hook;
+    return hook;
+}
+} // namespace
+
+Connection::Connection()
+    : m_name(QStringLiteral("vorn-connection-%1").arg(g_connectionCounter.fetchAndAddRelaxed(1)))
+{
+}
+
+Connection::~Connection()
+{
+    close();
+}
+
+void Connection::setOpenHook(OpenHook hook)
+{
+    openHook() = std::move(hook);
+}
+
+bool Connection::open(const QString &oleDb, QString *error)
+{
+    close();
+    m_spec = parseConnectionString(oleDb);
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        close();
+        return false;
+    };
+    if (m_spec.engine == Engine::None)
+        return fail(m_spec.error);
+    if (!m_spec.error.isEmpty())
+        return fail(m_spec.error);
+    if (!QSqlDatabase::isDriverAvailable(m_spec.driver))
+        return fail(QStringLiteral("the database driver %1 is not installed").arg(m_spec.driver));
+    if (m_spec.engine == Engine::SQLite) {
+        const QFileInfo fi(m_spec.databaseName);
+        QDir().mkpath(fi.absolutePath());
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(m_spec.driver, m_name);
+        db.setDatabaseName(m_spec.databaseName);
+        if (!m_spec.host.isEmpty() && m_spec.engine != Engine::SqlServer)
+            db.setHostName(m_spec.host);
+        if (m_spec.port > 0 && m_spec.engine != Engine::SqlServer)
+            db.setPort(m_spec.port);
+        if (m_spec.engine != Engine::SqlServer) {
+            db.setUserName(m_spec.user);
+            db.setPassword(m_spec.password);
+        }
+        db.setConnectOptions(m_spec.connectOptions);
+        if (!db.open()) {
+            // The driver's text names the reason (no server, refused log-in), not the string.
+            const QString why = db.lastError().text();
+            return fail(why);
+        }
+    }
+    try {
+        if (openHook())
+            openHook()(*this);
+    } catch (const DbError &e) {
+        return fail(e.message());
+    }
+    return true;
+}
+
+void Connection::close()
+{
+    if (!QSqlDatabase::contains(m_name))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        if (m_inTransaction)
+            rollback();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+    m_inTransaction = false;
+}
+
+bool Connection::isOpen() const
+{
+    return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
+}
+
+QSqlDatabase Connection::database() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+void Connection::exec(const QString &sql)
+{
+    QSqlQuery q(database());
+    if (!q.exec(sql))
+        throw DbError(q.lastError().text());
+}
+
+void Connection::beginTransaction()
+{
+    if (!isOpen())
+        throw DbError(QStringLiteral("The database connection is not open"));
+    if (m_inTransaction)
+        throw DbError(QStringLiteral("A transaction is already open"));
+    if (m_spec.engine == Engine::SQLite) {
+        // Take the write lock at once, so two writers queue instead of deadlocking when
+        // both try to upgrade a read lock.
+        exec(QStringLiteral("BEGIN IMMEDIATE"));
+    } else if (!database().transaction()) {
+        throw DbError(database().lastError().text());
+    }
+    m_inTransaction = true;
+}
+
+void Connection::commit()
+{
+    if (!m_inTransaction)
+        throw DbError(QStringLiteral("No transaction is open"));
+    if (m_spec.engine == Engine::SQLite) {
+        exec(QStringLiteral("COMMIT"));
+    } else if (!database().commit()) {
+        throw DbError(database().lastError().text());
+    }
+    m_inTransaction = false;
+}
+
+void Connection::rollback()
+{
+    if (!m_inTransaction)
+        return;
+    m_inTransaction = false;
+    if (m_spec.engine == Engine::SQLite) {
+        QSqlQuery q(database());
+        q.exec(QStringLiteral("ROLLBACK"));
+    } else {
+        database().rollback();
+    }
+}
+
+} // namespace vorn

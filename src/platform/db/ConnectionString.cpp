@@ -1,0 +1,165 @@
+#include "ConnectionString.h"
+
+#include <QHash>
+#include <QStringList>
+
+namespace vorn {
+
+namespace {
+
+// Splits "k=v;k2='v;2'" into lower-case keys and unquoted values.
+QHash<QString, QString> splitPairs(const QString &s)
+{
+    QHash<QString, QString> out;
+    int i = 0;
+    const int n = int(s.size());
+    while (i < n) {
+        int eq = int(s.indexOf(QLatin1Char('='), i));
+        if (eq < 0)
+            break;
+        const QString key = s.mid(i, eq - i).trimmed().toLower();
+        int j = eq + 1;
+        while (j < n && s[j] == QLatin1Char(' '))
+            ++j;
+        QString value;
+        if (j < n && (s[j] == QLatin1Char('"') || s[j] == QLatin1Char('\''))) {
+            const QChar q = s[j];
+            ++j;
+            while (j < n) {
+                if (s[j] == q) {
+                    if (j + 1 < n && s[j + 1] == q) {
+                        value += q;
+                        j += 2;
+                        continue;
+                    }
+                    ++j;
+                    break;
+                }
+                value += s[j++];
+            }
+            while (j < n && s[j] != QLatin1Char(';'))
+                ++j;
+        } else {
+            const int semi = int(s.indexOf(QLatin1Char(';'), j));
+            const int end = semi < 0 ? n : semi;
+            value = s.mid(j, end - j).trimmed();
+            j = end;
+        }
+        if (!key.isEmpty())
+            out.insert(key, value);
+        i = j + 1;
+    }
+    return out;
+}
+
+QString first(const QHash<QString, QString> &h, std::initializer_list<const char *> keys)
+{
+    for (const char *k : keys) {
+        const auto it = h.constFind(QString::fromLatin1(k));
+        if (it != h.constEnd())
+            return it.value();
+    }
+    return QString();
+}
+
+QString odbcEscape(const QString &v)
+{
+    // ODBC values holding ; or braces go between braces, inner closing braces doubled.
+    if (v.contains(QLatin1Char(';')) || v.contains(QLatin1Char('{')) ||
+        v.contains(QLatin1Char('}')) || v.startsWith(QLatin1Char(' ')) ||
+        v.endsWith(QLatin1Char(' '))) {
+        QString e = v;
+        e.replace(QLatin1String("}"), QLatin1String("}}"));
+        return QLatin1Char('{') + e + QLatin1Char('}');
+    }
+    return v;
+}
+
+} // namespace
+
+QString connectionStringValue(const QString &oleDb, const QString &key)
+{
+    return splitPairs(oleDb).value(key.toLower());
+}
+
+QString engineName(Engine engine)
+{
+    switch (engine) {
+    case Engine::SQLite:
+        return QStringLiteral("SQLite");
+    case Engine::PostgreSQL:
+        return QStringLiteral("PostgreSQL");
+    case Engine::SqlServer:
+        return QStringLiteral("SQL Server");
+    case Engine::None:
+        break;
+    }
+    return QStringLiteral("none");
+}
+
+ConnectionSpec parseConnectionString(const QString &oleDb)
+{
+    ConnectionSpec spec;
+    const QHash<QString, QString> kv = splitPairs(oleDb);
+    const QString provider = kv.value(QStringLiteral("provider")).trimmed().toLower();
+    const QString source = first(kv, {"data source", "server", "host", "address"});
+    const QString catalog = first(kv, {"initial catalog", "database"});
+    spec.user = first(kv, {"user id", "uid", "user"});
+    spec.password = first(kv, {"password", "pwd"});
+
+    if (provider.isEmpty()) {
+        spec.error = QStringLiteral("the connection string names no provider");
+        return spec;
+    }
+    if (provider == QLatin1String("sqlite")) {
+        spec.engine = Engine::SQLite;
+        spec.driver = QStringLiteral("QSQLITE");
+        spec.databaseName = source;
+        // Writers wait for each other instead of failing at once.
+        spec.connectOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000");
+        if (source.isEmpty())
+            spec.error = QStringLiteral("the SQLite connection names no file");
+        return spec;
+    }
+    if (provider == QLatin1String("postgresql") || provider == QLatin1String("postgres") ||
+        provider == QLatin1String("pgsql")) {
+        spec.engine = Engine::PostgreSQL;
+        spec.driver = QStringLiteral("QPSQL");
+        spec.host = source;
+        spec.databaseName = catalog;
+        const QString port = kv.value(QStringLiteral("port"));
+        if (!port.isEmpty())
+            spec.port = port.toInt();
+        spec.connectOptions = QStringLiteral("connect_timeout=10");
+        return spec;
+    }
+    if (provider.startsWith(QLatin1String("sqloledb")) ||
+        provider.startsWith(QLatin1String("sqlncli")) ||
+        provider.startsWith(QLatin1String("msoledbsql"))) {
+        spec.engine = Engine::SqlServer;
+        spec.driver = QStringLiteral("QODBC");
+        QString host = source;
+        QString port = QStringLiteral("1433");
+        const int comma = int(host.indexOf(QLatin1Char(',')));
+        if (comma >= 0) {
+            port = host.mid(comma + 1).trimmed();
+            host = host.left(comma).trimmed();
+        }
+        spec.host = host;
+        spec.port = port.toInt();
+        QStringList parts;
+        parts << QStringLiteral("DRIVER={FreeTDS}") << QStringLiteral("SERVER=") + odbcEscape(host)
+              << QStringLiteral("PORT=") + port
+              << QStringLiteral("DATABASE=") + odbcEscape(catalog)
+              << QStringLiteral("UID=") + odbcEscape(spec.user)
+              << QStringLiteral("PWD=") + odbcEscape(spec.password)
+              << QStringLiteral("TDS_Version=7.4") << QStringLiteral("ClientCharset=UTF-8");
+        spec.databaseName = parts.join(QLatin1Char(';'));
+        spec.connectOptions = QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=10");
+        return spec;
+    }
+    spec.error = QStringLiteral("unknown provider");
+    return spec;
+}
+
+} // namespace vorn

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+namespace vorn {
+
+enum class Engine { None, SQLite, PostgreSQL, SqlServer };
+
+// An OLE DB connection string taken apart and mapped onto a Qt SQL driver.
+struct ConnectionSpec
+{
+    Engine engine = Engine::None;
+    QString driver;       // QSQLITE, QPSQL, QODBC
+    QString databaseName; // file path (SQLite), catalog (PostgreSQL) or ODBC string (SQL Server)
+    QString host;
+    int port = -1;
+    QString user;
+    QString password;
+    QString connectOptions;
+    QString error; // why the string could not be mapped; never contains the string itself
+};
+
+ConnectionSpec parseConnectionString(const QString &oleDb);
+
+// Value of one key of an OLE DB string (keys without regard to case); empty when absent.
+QString connectionStringValue(const QString &oleDb, const QString &key);
+
+QString engineName(Engine engine);
+
+} // namespace vorn

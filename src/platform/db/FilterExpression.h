@@ -1,0 +1,25 @@
+#pragma once
+
+#include "FieldDef.h"
+#include "RowStore.h"
+
+#include <QString>
+#include <memory>
+
+namespace vorn {
+
+// A compiled client-side filter in the search panels' syntax:
+//   Name='text'   Name like '%wo%rd%'   joined by "and" / "or" (and binds tighter),
+// text between single quotes with an inner quote doubled. Field names are matched without
+// regard to case; like compares without regard to case.
+class RowFilter
+{
+public:
+    virtual ~RowFilter() = default;
+    virtual bool matches(const RowStore &store, int row) const = 0;
+};
+
+// Throws DbError with a readable reason for a malformed expression or an unknown field.
+std::unique_ptr<RowFilter> compileFilter(const QString &expression, const FieldList &fields);
+
+} // namespace vorn

@@ -1,0 +1,354 @@
+#include "RowStore.h"
+
+#include "DbError.h"
+
+#include <QLocale>
+
+namespace vorn {
+
+namespace {
+
+QDateTime parseDateTimeText(const QString &s)
+{
+    QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(s, Qt::ISODate);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    if (!dt.isValid())
+        dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!dt.isValid()) {
+        const QDate d = QDate::fromString(s.left(10), Qt::ISODate);
+        if (d.isValid())
+            dt = d.startOfDay();
+    }
+    return dt;
+}
+
+} // namespace
+
+RowStore::RowStore(FieldList fields) : m_fields(std::move(fields)), m_cols(m_fields.size()) {}
+
+void RowStore::reserve(int rows)
+{
+    for (int c = 0; c < m_cols.size(); ++c) {
+        Column &col = m_cols[c];
+        col.nulls.reserve(rows);
+        switch (m_fields[c].type) {
+        case FieldType::String:
+            col.start.reserve(rows);
+            col.len.reserve(rows);
+            break;
+        case FieldType::Number:
+            col.reals.reserve(rows);
+            break;
+        case FieldType::Bytes:
+            col.bytes.reserve(rows);
+            break;
+        default:
+            col.ints.reserve(rows);
+        }
+    }
+}
+
+int RowStore::appendRow()
+{
+    for (int c = 0; c < m_cols.size(); ++c) {
+        Column &col = m_cols[c];
+        col.nulls.append(1);
+        switch (m_fields[c].type) {
+        case FieldType::String:
+            col.start.append(0);
+            col.len.append(0);
+            break;
+        case FieldType::Number:
+            col.reals.append(0.0);
+            break;
+        case FieldType::Bytes:
+            col.bytes.append(QByteArray());
+            break;
+        default:
+            col.ints.append(0);
+        }
+    }
+    return m_rows++;
+}
+
+void RowStore::setNull(int row, int col)
+{
+    m_cols[col].nulls[row] = 1;
+    if (m_fields[col].type == FieldType::String)
+        m_cols[col].len[row] = 0;
+}
+
+void RowStore::setText(int row, int col, QStringView text)
+{
+    Column &c = m_cols[col];
+    if (m_fields[col].type != FieldType::String) {
+        setValue(row, col, text.toString());
+        return;
+    }
+    c.nulls[row] = 0;
+    // A value that fits where the old one was is overwritten in place; otherwise it goes
+    // to the end of the arena.
+    if (quint32(text.size()) <= c.len[row] && c.len[row] > 0) {
+        std::copy(text.begin(), text.end(), c.arena.data() + c.start[row]);
+    } else {
+        c.start[row] = quint32(c.arena.size());
+        c.arena.append(text);
+    }
+    c.len[row] = quint32(text.size());
+}
+
+void RowStore::setValue(int row, int col, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull()) {
+        setNull(row, col);
+        return;
+    }
+    Column &c = m_cols[col];
+    const FieldType type = m_fields[col].type;
+    bool ok = true;
+    switch (type) {
+    case FieldType::String:
+        if (value.metaType().id() == QMetaType::QDate)
+            setText(row, col, value.toDate().toString(Qt::ISODate));
+        else if (value.metaType().id() == QMetaType::QDateTime)
+            setText(row, col, value.toDateTime().toString(Qt::ISODate));
+        else
+            setText(row, col, value.toString());
+        return;
+    case FieldType::Integer: {
+        qint64 v = value.toLongLong(&ok);
+        if (!ok) {
+            const QString s = value.toString().trimmed();
+            if (s.isEmpty()) {
+                setNull(row, col);
+                return;
+            }
+            const double d = s.toDouble(&ok);
+            v = qint64(d);
+        }
+        if (!ok)
+            throw DbError(QStringLiteral("'%1' is not a valid integer value for field %2")
+                              .arg(value.toString(), m_fields[col].name));
+        c.ints[row] = v;
+        break;
+    }
+    case FieldType::Boolean: {
+        if (value.metaType().id() == QMetaType::QString) {
+            const QString s = value.toString().trimmed().toLower();
+            c.ints[row] = (s == QLatin1String("true") || s == QLatin1String("1") ||
+                           s == QLatin1String("y") || s == QLatin1String("t"));
+        } else {
+            c.ints[row] = value.toBool();
+        }
+        break;
+    }
+    case FieldType::Number: {
+        double d = value.toDouble(&ok);
+        if (!ok) {
+            const QString s = value.toString().trimmed();
+            if (s.isEmpty()) {
+                setNull(row, col);
+                return;
+            }
+            d = s.toDouble(&ok);
+        }
+        if (!ok)
+            throw DbError(QStringLiteral("'%1' is not a valid number for field %2")
+                              .arg(value.toString(), m_fields[col].name));
+        c.reals[row] = d;
+        break;
+    }
+    case FieldType::Date: {
+        QDate d;
+        if (value.metaType().id() == QMetaType::QDate)
+            d = value.toDate();
+        else if (value.metaType().id() == QMetaType::QDateTime)
+            d = value.toDateTime().date();
+        else {
+            const QString s = value.toString().trimmed();
+            if (s.isEmpty()) {
+                setNull(row, col);
+                return;
+            }
+            d = parseDateTimeText(s).date();
+        }
+        if (!d.isValid())
+            throw DbError(QStringLiteral("'%1' is not a valid date for field %2")
+                              .arg(value.toString(), m_fields[col].name));
+        c.ints[row] = d.toJulianDay();
+        break;
+    }
+    case FieldType::DateTime: {
+        QDateTime dt;
+        if (value.metaType().id() == QMetaType::QDateTime)
+            dt = value.toDateTime();
+        else if (value.metaType().id() == QMetaType::QDate)
+            dt = value.toDate().startOfDay();
+        else {
+            const QString s = value.toString().trimmed();
+            if (s.isEmpty()) {
+                setNull(row, col);
+                return;
+            }
+            dt = parseDateTimeText(s);
+        }
+        if (!dt.isValid())
+            throw DbError(QStringLiteral("'%1' is not a valid date and time for field %2")
+                              .arg(value.toString(), m_fields[col].name));
+        c.ints[row] = dt.toMSecsSinceEpoch();
+        break;
+    }
+    case FieldType::Bytes:
+        c.bytes[row] = value.toByteArray();
+        break;
+    }
+    c.nulls[row] = 0;
+}
+
+void RowStore::removeRow(int row)
+{
+    for (int c = 0; c < m_cols.size(); ++c) {
+        Column &col = m_cols[c];
+        col.nulls.remove(row);
+        switch (m_fields[c].type) {
+        case FieldType::String:
+            col.start.remove(row);
+            col.len.remove(row);
+            break;
+        case FieldType::Number:
+            col.reals.remove(row);
+            break;
+        case FieldType::Bytes:
+            col.bytes.remove(row);
+            break;
+        default:
+            col.ints.remove(row);
+        }
+    }
+    --m_rows;
+}
+
+void RowStore::copyRow(int destRow, const RowStore &src, int srcRow)
+{
+    for (int c = 0; c < m_cols.size() && c < src.m_cols.size(); ++c) {
+        if (src.isNull(srcRow, c)) {
+            setNull(destRow, c);
+            continue;
+        }
+        if (m_fields[c].type == src.m_fields[c].type) {
+            const Column &s = src.m_cols[c];
+            Column &d = m_cols[c];
+            switch (m_fields[c].type) {
+            case FieldType::String:
+                setText(destRow, c, src.textView(srcRow, c));
+                continue;
+            case FieldType::Number:
+                d.reals[destRow] = s.reals[srcRow];
+                break;
+            case FieldType::Bytes:
+                d.bytes[destRow] = s.bytes[srcRow];
+                break;
+            default:
+                d.ints[destRow] = s.ints[srcRow];
+            }
+            d.nulls[destRow] = 0;
+        } else {
+            setValue(destRow, c, src.value(srcRow, c));
+        }
+    }
+}
+
+QVariant RowStore::value(int row, int col) const
+{
+    const Column &c = m_cols[col];
+    const FieldType type = m_fields[col].type;
+    if (c.nulls[row])
+        return QVariant(metaTypeOf(type));
+    switch (type) {
+    case FieldType::String:
+        return QVariant(textView(row, col).toString());
+    case FieldType::Integer:
+        return QVariant(qlonglong(c.ints[row]));
+    case FieldType::Number:
+        return QVariant(c.reals[row]);
+    case FieldType::Boolean:
+        return QVariant(c.ints[row] != 0);
+    case FieldType::Date:
+        return QVariant(QDate::fromJulianDay(c.ints[row]));
+    case FieldType::DateTime:
+        return QVariant(QDateTime::fromMSecsSinceEpoch(c.ints[row]));
+    case FieldType::Bytes:
+        return QVariant(c.bytes[row]);
+    }
+    return {};
+}
+
+QStringView RowStore::textView(int row, int col) const
+{
+    const Column &c = m_cols[col];
+    if (c.nulls[row] || c.len.isEmpty())
+        return {};
+    return QStringView(c.arena).mid(c.start[row], c.len[row]);
+}
+
+QString RowStore::text(int row, int col) const
+{
+    const Column &c = m_cols[col];
+    if (c.nulls[row])
+        return QString();
+    switch (m_fields[col].type) {
+    case FieldType::String:
+        return textView(row, col).toString();
+    case FieldType::Integer:
+        return QString::number(c.ints[row]);
+    case FieldType::Number:
+        return QString::number(c.reals[row], 'g', 15);
+    case FieldType::Boolean:
+        return c.ints[row] ? QStringLiteral("True") : QStringLiteral("False");
+    case FieldType::Date:
+        return QDate::fromJulianDay(c.ints[row]).toString(Qt::ISODate);
+    case FieldType::DateTime: {
+        const QDateTime dt = QDateTime::fromMSecsSinceEpoch(c.ints[row]);
+        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    case FieldType::Bytes:
+        return QString::fromLatin1(c.bytes[row].toHex());
+    }
+    return QString();
+}
+
+double RowStore::number(int row, int col) const
+{
+    const Column &c = m_cols[col];
+    if (c.nulls[row])
+        return 0.0;
+    switch (m_fields[col].type) {
+    case FieldType::Number:
+        return c.reals[row];
+    case FieldType::Integer:
+    case FieldType::Boolean:
+        return double(c.ints[row]);
+    case FieldType::String:
+        return textView(row, col).trimmed().toDouble();
+    default:
+        return 0.0;
+    }
+}
+
+size_t RowStore::memoryUsed() const
+{
+    size_t total = sizeof(*this);
+    for (const Column &c : m_cols) {
+        total += size_t(c.nulls.capacity()) + size_t(c.ints.capacity()) * 8 +
+                 size_t(c.reals.capacity()) * 8 + size_t(c.arena.capacity()) * 2 +
+                 size_t(c.start.capacity()) * 4 + size_t(c.len.capacity()) * 4;
+        for (const QByteArray &b : c.bytes)
+            total += size_t(b.capacity());
+    }
+    return total;
+}
+
+} // namespace vorn

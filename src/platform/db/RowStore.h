@@ -1,0 +1,64 @@
+#pragma once
+
+#include "FieldDef.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <memory>
+
+namespace vorn {
+
+// Column-wise table of values. Text lives in one UTF-16 arena per column, numbers in plain
+// arrays, so 100,000 rows of a 45-column product result cost a fraction of a
+// QVariant-per-cell table and a filter can scan a column as QStringViews without copying.
+class RowStore
+{
+public:
+    explicit RowStore(FieldList fields = {});
+
+    const FieldList &fields() const { return m_fields; }
+    int columnCount() const { return int(m_fields.size()); }
+    int rowCount() const { return m_rows; }
+    int indexOf(QStringView name) const { return indexOfField(m_fields, name); }
+
+    void reserve(int rows);
+    int appendRow(); // a row of NULLs; returns its index
+    void setValue(int row, int col, const QVariant &value);
+    void setNull(int row, int col);
+    void setText(int row, int col, QStringView text);
+    void removeRow(int row);
+    void copyRow(int destRow, const RowStore &src, int srcRow); // same column layout
+
+    bool isNull(int row, int col) const { return m_cols[col].nulls[row] != 0; }
+    QVariant value(int row, int col) const;
+    // Text columns only: a view into the arena, valid until the store changes.
+    QStringView textView(int row, int col) const;
+    // Any column as the text a user would type or see ("" for NULL).
+    QString text(int row, int col) const;
+    double number(int row, int col) const; // 0 for NULL or text that is not a number
+
+    size_t memoryUsed() const;
+
+private:
+    struct Column
+    {
+        QVector<quint8> nulls;
+        QVector<qint64> ints;   // Integer, Boolean, Date (julian day), DateTime (ms since epoch)
+        QVector<double> reals;  // Number
+        QString arena;          // String
+        QVector<quint32> start; // String
+        QVector<quint32> len;   // String
+        QVector<QByteArray> bytes;
+    };
+    FieldList m_fields;
+    QVector<Column> m_cols;
+    int m_rows = 0;
+};
+
+using RowStorePtr = std::shared_ptr<RowStore>;
+
+} // namespace vorn

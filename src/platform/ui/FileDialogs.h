@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace vorn {
+
+// Every file choice of the module goes through here, so that tests can choose for the user.
+class FileDialogHandler
+{
+public:
+    virtual ~FileDialogHandler() = default;
+    // Empty result: the user cancelled.
+    virtual QString saveFileName(const QString &caption, const QString &proposedName,
+                                 const QString &filter, bool confirmOverwrite) = 0;
+    virtual QStringList openFileNames(const QString &caption, const QString &filter) = 0;
+};
+
+namespace FileDialogs {
+
+// filter in the "xls(*.xls)|*.xls|全部(*.*)|*.*" form of the original dialogs.
+QString saveFileName(QWidget *parent, const QString &caption, const QString &proposedName,
+                     const QString &filter, bool confirmOverwrite = true);
+QStringList openFileNames(QWidget *parent, const QString &caption, const QString &filter = {});
+
+// "xls(*.xls)|*.xls|全部(*.*)|*.*" -> "xls(*.xls);;全部(*.*)"
+QString toQtFilter(const QString &pipeFilter);
+
+void setHandler(FileDialogHandler *handler);
+
+} // namespace FileDialogs
+
+} // namespace vorn
