@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace vorn {
+
+// The database server's procedures and functions, one implementation per engine where the
+// engines differ. Every routine runs on the query (and so the connection and transaction)
+// that the caller passes.
+class Server
+{
+public:
+    virtual ~Server() = default;
+
+    // The server of the engine behind a connection (stateless, lives for the process).
+    static Server &of(Connection &connection);
+    static Server &of(Query &query) { return of(*query.connection()); }
+
+    // Get_SY_MaxBH: leaves `query` open on a result whose first row's column MaxBH holds a
+    // new number of the series (prefix, table); no row when the table is not a known series.
+    // Drawn inside the caller's transaction, so a rollback gives the number back.
+    virtual void getMaxBH(Query &query, const QString &prefix, const QString &tableName,
+                          int number, int flag) = 0;
+
+    // P_Select_CP_YDang: PState 0 = products of category CYType, 1 = scanned code, 2 = product
+    // number pattern. Leaves `query` open on the rows (CP_YDang columns and CPName).
+    virtual void selectProducts(Query &query, const QString &code, int pState,
+                                const QString &cyType) = 0;
+
+    // P_Select_Get_CP_YDang: PState 0 = lines dated from begDate up to endDate ("yyyy-MM-dd"),
+    // 3 = the lines of document ckid. Leaves `query` open on the rows.
+    virtual void selectSampleTakings(Query &query, const QString &ckid, const QString &begDate,
+                                     const QString &endDate, int pState) = 0;
+
+    // Sets `query` to the statement that yields one row with the date-time column dt.
+    virtual void prepareServerClock(Query &query) = 0;
+};
+
+// Pinyin initials of a text, the same on every engine (全棉府绸 -> QMFC).
+QString pinyinInitialsOf(const QString &text);
+
+} // namespace vorn

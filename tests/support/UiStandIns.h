@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/ui/FileDialogs.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/Shell.h"
+
+#include <QList>
+#include <QQueue>
+#include <QStringList>
+
+namespace vorn::test {
+
+// Records every message box and answers from a script; unanswered questions get `fallback`.
+// Installs itself for its lifetime.
+class MessageRecorder : public MessageHandler
+{
+public:
+    explicit MessageRecorder(MsgAnswer fallback = MsgAnswer::Ok);
+    ~MessageRecorder() override;
+    MsgAnswer show(const MessageRecord &message) override;
+
+    void answerNext(MsgAnswer answer) { m_script.enqueue(answer); }
+    const QList<MessageRecord> &shown() const { return m_shown; }
+    QStringList texts() const;
+    bool empty() const { return m_shown.isEmpty(); }
+    MessageRecord last() const { return m_shown.isEmpty() ? MessageRecord{} : m_shown.last(); }
+    void clear() { m_shown.clear(); }
+
+private:
+    MessageHandler *m_previous;
+    MsgAnswer m_fallback;
+    QQueue<MsgAnswer> m_script;
+    QList<MessageRecord> m_shown;
+};
+
+// Chooses files for the user: the next scripted answer, or cancel (empty) when none is left.
+class FileChooser : public FileDialogHandler
+{
+public:
+    FileChooser();
+    ~FileChooser() override;
+    QString saveFileName(const QString &caption, const QString &proposedName,
+                         const QString &filter, bool confirmOverwrite) override;
+    QStringList openFileNames(const QString &caption, const QString &filter) override;
+
+    void chooseSave(const QString &path) { m_saves.enqueue(path); }
+    void chooseOpen(const QStringList &paths) { m_opens.enqueue(paths); }
+    struct Asked
+    {
+        QString caption, proposedName, filter;
+        bool confirmOverwrite = false;
+    };
+    const QList<Asked> &asked() const { return m_asked; }
+
+private:
+    QQueue<QString> m_saves;
+    QQueue<QStringList> m_opens;
+    QList<Asked> m_asked;
+};
+
+// Records what would have been opened or started.
+class ShellRecorder : public ShellHandler
+{
+public:
+    ShellRecorder();
+    ~ShellRecorder() override;
+    bool openFile(const QString &path) override;
+    bool startDetached(const QString &program, const QStringList &arguments) override;
+    QStringList opened;
+    QList<QStringList> started; // program first, then its arguments
+};
+
+} // namespace vorn::test
