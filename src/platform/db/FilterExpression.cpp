@@ -438,13 +438,13 @@ public:
     }
 
 private:
+    // Messages are put together with one multi-argument arg() each: the expression itself may
+    // hold "%1" (like '%12%'), which a chain of arg() calls would substitute again.
     [[noreturn]] void fail(const QString &expected, const Token *at = nullptr) const
     {
         const Token &t = at ? *at : m_tok;
         throw DbError(QStringLiteral("Invalid filter \"%1\": at position %2 expected %3, found %4")
-                          .arg(m_src)
-                          .arg(t.pos + 1)
-                          .arg(expected, describe(t)));
+                          .arg(m_src, QString::number(t.pos + 1), expected, describe(t)));
     }
 
     static bool isNameStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
@@ -471,8 +471,7 @@ private:
                     throw DbError(
                         QStringLiteral("Invalid filter \"%1\": the text starting at position %2 "
                                        "has no closing quote")
-                            .arg(m_src)
-                            .arg(m_at + 1));
+                            .arg(m_src, QString::number(m_at + 1)));
                 }
                 const QChar d = m_src.at(i);
                 if (d == QLatin1Char('\'')) {
@@ -498,8 +497,7 @@ private:
             if (close < 0)
                 throw DbError(QStringLiteral("Invalid filter \"%1\": the field name starting at "
                                              "position %2 has no closing bracket")
-                                  .arg(m_src)
-                                  .arg(m_at + 1));
+                                  .arg(m_src, QString::number(m_at + 1)));
             m_tok.kind = Tok::Name;
             m_tok.text = m_src.mid(m_at + 1, close - m_at - 1).trimmed();
             m_at = close + 1;
@@ -528,8 +526,7 @@ private:
             if (!ok)
                 throw DbError(QStringLiteral("Invalid filter \"%1\": '%2' at position %3 is not "
                                              "a number")
-                                  .arg(m_src, number)
-                                  .arg(m_at + 1));
+                                  .arg(m_src, number, QString::number(m_at + 1)));
             m_tok.kind = Tok::Number;
             m_tok.text = number;
             m_at = i;
@@ -554,8 +551,7 @@ private:
         }
         throw DbError(QStringLiteral("Invalid filter \"%1\": unexpected character '%2' at "
                                      "position %3")
-                          .arg(m_src, QString(c))
-                          .arg(m_at + 1));
+                          .arg(m_src, QString(c), QString::number(m_at + 1)));
     }
 
     std::unique_ptr<RowFilter> parseOr()
@@ -594,8 +590,7 @@ private:
         const int col = indexOfField(m_fields, name.text);
         if (col < 0)
             throw DbError(QStringLiteral("Invalid filter \"%1\": unknown field '%2' at position %3")
-                              .arg(m_src, name.text)
-                              .arg(name.pos + 1));
+                              .arg(m_src, name.text, QString::number(name.pos + 1)));
         advance();
         const Tok op = m_tok.kind;
         if (op != Tok::Equal && op != Tok::Like)
