@@ -5,7 +5,6 @@
 #include "ModuleEntry.h"
 #include "ModuleWindows.h"
 #include "Session.h"
-#include "platform/text/Gb18030.h"
 
 using namespace vorn;
 
@@ -19,20 +18,9 @@ extern "C" uintptr_t GetDllForm(VornHostApplication *host, int32_t reserved2, in
                                 const char *connectionString)
 {
     registerModuleWindows();
-    HostCall call;
-    call.host = host;
-    call.reserved2 = reserved2;
-    call.kind = windowKind;
-    call.reserved4 = reserved4;
-    call.styleFlag = styleFlag;
-    call.operatorName = decodeGb18030(operatorName);
-    call.hostString8 = decodeGb18030(hostString8);
-    call.caption = decodeGb18030(caption);
-    call.readOnlyFlag = decodeGb18030(readOnlyFlag);
-    for (const char *s : {s11, s12, s13, s14, s15, s16, s17, s18, s19})
-        call.hostStrings << decodeGb18030(s);
-    call.connectionString = decodeGb18030(connectionString);
-    return runGetDllForm(call);
+    const char *const texts[14] = {operatorName, hostString8, caption, readOnlyFlag, s11, s12,
+                                   s13, s14, s15, s16, s17, s18, s19, connectionString};
+    return runGetDllForm(decodeHostCall(host, reserved2, windowKind, reserved4, styleFlag, texts));
 }
 
 // Load and unload of the library.

@@ -3,6 +3,7 @@
 #include "DataLink.h"
 #include "Session.h"
 #include "platform/ini/IniFile.h"
+#include "platform/text/Gb18030.h"
 #include "platform/ui/Messages.h"
 
 #include <QApplication>
@@ -117,6 +118,25 @@ void ReadSampleNoType()
 void WriteSampleNoType()
 {
     IniFile(gSampleNoIniPath).writeString(sampleIniSection(), sampleIniKey(), gSampleNoType);
+}
+
+HostCall decodeHostCall(VornHostApplication *host, int32_t reserved2, int32_t kind,
+                        int32_t reserved4, int32_t styleFlag, const char *const texts[14])
+{
+    HostCall call;
+    call.host = host;
+    call.reserved2 = reserved2;
+    call.kind = kind;
+    call.reserved4 = reserved4;
+    call.styleFlag = styleFlag;
+    call.operatorName = decodeGb18030(texts[0]);
+    call.hostString8 = decodeGb18030(texts[1]);
+    call.caption = decodeGb18030(texts[2]);
+    call.readOnlyFlag = decodeGb18030(texts[3]);
+    for (int i = 4; i < 13; ++i)
+        call.hostStrings << decodeGb18030(texts[i]);
+    call.connectionString = decodeGb18030(texts[13]);
+    return call;
 }
 
 uintptr_t runGetDllForm(const HostCall &call)

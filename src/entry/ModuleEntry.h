@@ -37,6 +37,11 @@ QWidget *hostWindow(int kind);    // what the host sees: the MDI sub-window or t
 void closeAll();                  // destroys every open window (module unload)
 } // namespace WindowKinds
 
+// Copies the host's arguments: texts are GB2312 (decoded as GB18030), null pointers empty.
+// `texts` holds arguments 7 to 20 in order.
+HostCall decodeHostCall(VornHostApplication *host, int32_t reserved2, int32_t kind,
+                        int32_t reserved4, int32_t styleFlag, const char *const texts[14]);
+
 // The steps of GetDllForm. Returns the window handle or 0.
 uintptr_t runGetDllForm(const HostCall &call);
 

@@ -1,0 +1,81 @@
+#include "platform/db/ConnectionString.h"
+
+#include <gtest/gtest.h>
+
+using namespace vorn;
+
+namespace {
+
+struct Case
+{
+    const char *name;
+    const char *oleDb;
+    Engine engine;
+    const char *driver;
+    const char *databaseName;
+    const char *host;
+    int port;
+    const char *user;
+    const char *password;
+    bool ok;
+};
+
+class ConnectionStringMapping : public ::testing::TestWithParam<Case>
+{
+};
+
+TEST_P(ConnectionStringMapping, MapsOntoTheEngine)
+{
+    const Case &c = GetParam();
+    const ConnectionSpec spec = parseConnectionString(QString::fromUtf8(c.oleDb));
+    EXPECT_EQ(spec.engine, c.engine);
+    EXPECT_EQ(spec.driver, QString::fromUtf8(c.driver));
+    EXPECT_EQ(spec.databaseName, QString::fromUtf8(c.databaseName));
+    EXPECT_EQ(spec.host, QString::fromUtf8(c.host));
+    EXPECT_EQ(spec.port, c.port);
+    EXPECT_EQ(spec.user, QString::fromUtf8(c.user));
+    EXPECT_EQ(spec.password, QString::fromUtf8(c.password));
+    EXPECT_EQ(spec.error.isEmpty(), c.ok);
+    // A reason never repeats the string, which may hold a password.
+    if (!c.ok) {
+        EXPECT_FALSE(spec.error.contains(QStringLiteral("secret")));
+    }
+}
+
+const Case kCases[] = {
+    {"SqlServerFromTheHost",
+     "Provider=SQLOLEDB.1;Password=mossbrake;Persist Security Info=True;User ID=sa;"
+     "Initial Catalog=nyjzblwivi;Data Source=10.0.0.5",
+     Engine::SqlServer, "QODBC",
+     "DRIVER={FreeTDS};SERVER=10.0.0.5;PORT=1433;DATABASE=nyjzblwivi;UID=sa;PWD=mossbrake;"
+     "TDS_Version=7.4;ClientCharset=UTF-8",
+     "10.0.0.5", 1433, "sa", "mossbrake", true},
+    {"SqlServerWithPortAndBracedPassword",
+     "provider=SQLNCLI11; data source = db.example,1444 ;initial catalog=vorn;"
+     "user id=app;password=\"a;b}c\"",
+     Engine::SqlServer, "QODBC",
+     "DRIVER={FreeTDS};SERVER=db.example;PORT=1444;DATABASE=vorn;UID=app;PWD={a;b}}c};"
+     "TDS_Version=7.4;ClientCharset=UTF-8",
+     "db.example", 1444, "app", "a;b}c", true},
+    {"MsOleDbSql", "Provider=MSOLEDBSQL;Data Source=h;Initial Catalog=c;User ID=u;Password=p",
+     Engine::SqlServer, "QODBC",
+     "DRIVER={FreeTDS};SERVER=h;PORT=1433;DATABASE=c;UID=u;PWD=p;TDS_Version=7.4;"
+     "ClientCharset=UTF-8",
+     "h", 1433, "u", "p", true},
+    {"SQLiteFile", "Provider=SQLite;Data Source=/var/lib/vorn/样品.db", Engine::SQLite,
+     "QSQLITE", "/var/lib/vorn/样品.db", "", -1, "", "", true},
+    {"SQLiteWithoutFile", "Provider=SQLite", Engine::SQLite, "QSQLITE", "", "", -1, "", "",
+     false},
+    {"PostgreSQL",
+     "Provider=PostgreSQL;Data Source=127.0.0.1;Port=5433;Initial Catalog=vorn;User ID=v;"
+     "Password='it''s'",
+     Engine::PostgreSQL, "QPSQL", "vorn", "127.0.0.1", 5433, "v", "it's", true},
+    {"Empty", "", Engine::None, "", "", "", -1, "", "", false},
+    {"UnknownProvider", "Provider=Jet;Password=secret;Data Source=x", Engine::None, "", "", "",
+     -1, "", "secret", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ConnectionStringMapping, ::testing::ValuesIn(kCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace

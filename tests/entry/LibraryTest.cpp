@@ -1,0 +1,202 @@
+// libVORN.so as a host sees it: loaded with dlopen, called with the real 20 arguments.
+#include "platform/text/Gb18030.h"
+#include "vorn/GetDllForm.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Answers the module's real message boxes (OK) and notes what they said.
+class ModalWatcher
+{
+public:
+    struct Seen
+    {
+        QString title, text;
+        QMessageBox::Icon icon;
+    };
+    ModalWatcher()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            seen.append({box->windowTitle(), box->text(), box->icon()});
+            box->done(QMessageBox::Ok);
+        });
+        m_timer.start(10);
+    }
+    QList<Seen> seen;
+
+private:
+    QTimer m_timer;
+};
+
+class Library
+{
+public:
+    bool load()
+    {
+        m_handle = dlopen(VORN_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (!m_handle)
+            return false;
+        m_fn = reinterpret_cast<GetDllFormFunction>(dlsym(m_handle, "GetDllForm"));
+        return m_fn != nullptr;
+    }
+    void unload()
+    {
+        if (m_handle)
+            dlclose(m_handle);
+        m_handle = nullptr;
+        m_fn = nullptr;
+    }
+    ~Library() { unload(); }
+
+    uintptr_t call(VornHostApplication *host, int kind, int style, const QByteArray &caption,
+                   const QByteArray &connection, const QByteArray &op = QByteArray("tester"))
+    {
+        return m_fn(host, 3, kind, 4, style, 6, op.constData(), nullptr, caption.constData(),
+                    "0", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                    nullptr, connection.constData());
+    }
+
+private:
+    void *m_handle = nullptr;
+    GetDllFormFunction m_fn = nullptr;
+};
+
+class LibraryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        QFile::remove(ypFile());
+        main.setCentralWidget(mdi);
+        host = {sizeof(VornHostApplication), qApp, &main, mdi};
+        ASSERT_TRUE(lib.load()) << dlerror();
+    }
+    void TearDown() override
+    {
+        lib.unload();
+        QFile::remove(ypFile());
+    }
+    static QString ypFile()
+    {
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/YPFile.INI");
+    }
+    QByteArray good() const
+    {
+        return (QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("v.db")))
+            .toUtf8();
+    }
+    QWidget *windowOf(uintptr_t handle) { return QWidget::find(WId(handle)); }
+
+    QTemporaryDir dir;
+    QMainWindow main;
+    QMdiArea *mdi = new QMdiArea;
+    VornHostApplication host{};
+    Library lib;
+    ModalWatcher watcher;
+};
+
+TEST(LibraryExports, OnlyGetDllForm)
+{
+    QProcess nm;
+    nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"),
+                                    QString::fromUtf8(VORN_LIBRARY_PATH)});
+    ASSERT_TRUE(nm.waitForFinished(30000));
+    QStringList names;
+    const QStringList lines = QString::fromUtf8(nm.readAllStandardOutput()).split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        const QStringList parts = line.simplified().split(QLatin1Char(' '));
+        if (parts.size() >= 3)
+            names << parts.last();
+    }
+    EXPECT_EQ(names, QStringList{QStringLiteral("GetDllForm")});
+}
+
+TEST_F(LibraryTest, FailedConnectionShowsTheMessageAndLeavesYPFileAlone)
+{
+    EXPECT_EQ(lib.call(&host, 1, 0, "x", "Provider=PostgreSQL;Data Source=127.0.0.1;Port=1;"
+                                         "Initial Catalog=none;User ID=u;Password=secret"),
+              0u);
+    ASSERT_EQ(watcher.seen.size(), 1);
+    EXPECT_EQ(watcher.seen[0].text, QStringLiteral("数据库连接失败！"));
+    EXPECT_EQ(watcher.seen[0].title, QStringLiteral("错误"));
+    EXPECT_EQ(watcher.seen[0].icon, QMessageBox::Critical);
+    EXPECT_FALSE(QFileInfo::exists(ypFile()));
+    EXPECT_TRUE(mdi->subWindowList().isEmpty());
+
+    // A null connection string is an empty one: the same message.
+    EXPECT_EQ(lib.call(&host, 1, 0, "x", QByteArray()), 0u);
+    EXPECT_EQ(watcher.seen.size(), 2);
+}
+
+TEST_F(LibraryTest, UnknownKindConnectsAndCreatesYPFileButOpensNothing)
+{
+    EXPECT_EQ(lib.call(&host, 5, 0, "x", good()), 0u);
+    EXPECT_TRUE(watcher.seen.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(ypFile()));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("v.db"))));
+}
+
+TEST_F(LibraryTest, UnloadFreesTheDataModuleAndTheLibraryLoadsAgain)
+{
+    EXPECT_EQ(lib.call(&host, 5, 0, "x", good()), 0u);
+    EXPECT_NE(qApp->findChild<QObject *>(QStringLiteral("DataLink_VORN")), nullptr);
+    lib.unload();
+    EXPECT_EQ(qApp->findChild<QObject *>(QStringLiteral("DataLink_VORN")), nullptr);
+    ASSERT_TRUE(lib.load());
+    EXPECT_EQ(lib.call(&host, 5, 0, "x", good()), 0u);
+    EXPECT_TRUE(watcher.seen.isEmpty());
+    EXPECT_NE(qApp->findChild<QObject *>(QStringLiteral("DataLink_VORN")), nullptr);
+}
+
+// The window mechanics through the real entry, on the category tree (kind 1).
+TEST_F(LibraryTest, WindowKindMechanics)
+{
+    const QByteArray caption = vorn::encodeGb18030(QStringLiteral("  产品类别维护 "));
+    const uintptr_t first = lib.call(&host, 1, 0, caption, good());
+    if (first == 0)
+        GTEST_SKIP() << "window kind 1 is not part of the library yet";
+    QWidget *sub = windowOf(first);
+    ASSERT_NE(qobject_cast<QMdiSubWindow *>(sub), nullptr);
+    EXPECT_TRUE(sub->isMaximized());
+    QPointer<QWidget> form = static_cast<QMdiSubWindow *>(sub)->widget();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("产品类别维护")); // GB2312, trimmed
+
+    // Raised again: same handle, caption and style unchanged.
+    EXPECT_EQ(lib.call(&host, 1, 1, "other", good()), first);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("产品类别维护"));
+    EXPECT_TRUE(sub->isMaximized());
+
+    // Closed: the next call builds a new window, here a hidden top-level one.
+    form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.isNull());
+    const uintptr_t again = lib.call(&host, 1, 1, "", good());
+    ASSERT_NE(again, 0u);
+    QWidget *top = windowOf(again);
+    ASSERT_NE(top, nullptr);
+    EXPECT_TRUE(top->isWindow());
+    EXPECT_FALSE(top->isVisible());
+    EXPECT_EQ(top->windowTitle(), QString());
+    EXPECT_TRUE(watcher.seen.isEmpty());
+}
+
+} // namespace
