@@ -24,6 +24,18 @@ extern "C" uintptr_t GetDllForm(VornHostApplication *host, int32_t reserved2, in
 }
 
 // Load and unload of the library.
+namespace {
+// At process exit the C++ objects of the library are destroyed before the loader calls the
+// unload function below; at dlclose the unload function runs first. The sentinel tells the
+// two apart: when the process ends there is nothing left to free, and touching destroyed
+// objects would corrupt the heap.
+bool g_processExiting = false;
+struct ExitSentinel
+{
+    ~ExitSentinel() { g_processExiting = true; }
+} g_exitSentinel;
+} // namespace
+
 __attribute__((constructor)) static void vornModuleLoad()
 {
     gModuleApplication = nullptr; // a Qt module has no application object of its own
@@ -32,6 +44,8 @@ __attribute__((constructor)) static void vornModuleLoad()
 
 __attribute__((destructor)) static void vornModuleUnload()
 {
+    if (g_processExiting)
+        return;
     unloadModule();
     WindowKinds::unregisterAll();
 }
