@@ -1,0 +1,55 @@
+#include "CopyRow.h"
+
+#include "platform/db/DbError.h"
+#include "platform/db/Query.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/Messages.h"
+
+namespace vorn {
+
+namespace {
+
+bool copy(Query &dest, const DataGrid *view, const DataSet &source, int columnTag,
+          bool zeroRule)
+{
+    try {
+        if (!view)
+            throw DbError(QStringLiteral("No grid view"));
+        for (const GridColumn *column : view->columns()) {
+            if (column->tag() != columnTag)
+                continue;
+            if (!zeroRule && !column->isVisible())
+                continue;
+            const QString field = column->fieldName().trimmed();
+            if (zeroRule && field.isEmpty())
+                continue;
+            if (!source.fieldText(field).trimmed().isEmpty())
+                dest.setFieldValue(field, source.fieldValue(field));
+            else if (zeroRule && column->summaryFormat() == QLatin1String("0"))
+                dest.setFieldValue(field, 0);
+            else
+                dest.setFieldValue(field, QVariant());
+        }
+        return true;
+    } catch (const std::exception &) {
+        Messages::show(MsgIcon::None, QStringLiteral("提示"),
+                       QStringLiteral("设置Cds保存信息失败!"), MsgButtons::Ok);
+        return false;
+    }
+}
+
+} // namespace
+
+bool CopyRowToTable(Query &dest, const DataGrid *view, const DataSet &source, const QString &,
+                    int columnTag)
+{
+    return copy(dest, view, source, columnTag, false);
+}
+
+bool CopyRowToTableZero(Query &dest, const DataGrid *view, const DataSet &source,
+                        const QString &, int columnTag)
+{
+    return copy(dest, view, source, columnTag, true);
+}
+
+} // namespace vorn
