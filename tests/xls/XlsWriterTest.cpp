@@ -1,4 +1,7 @@
 #include "CsvTable.h"
+#ifdef VORN_HAVE_FREEXL
+#include "FreeXlReader.h"
+#endif
 #include "LibreOfficeConverter.h"
 #include "XlrdReader.h"
 
@@ -45,6 +48,32 @@ QList<int> dateTuple(const QJsonObject &cell)
     for (const QJsonValue &v : cell[u"d"].toArray())
         tuple << v.toInt();
     return tuple;
+}
+
+// A long product export: ten columns of every kind, enough rows for a second sheet.
+QStringList longExportCaptions()
+{
+    return {QStringLiteral("序号"), QStringLiteral("编号"), QStringLiteral("品名"),
+            QStringLiteral("单价"), QStringLiteral("日期"), QStringLiteral("时间"),
+            QStringLiteral("数量"), QStringLiteral("停用"), QStringLiteral("说明"),
+            QStringLiteral("金额")};
+}
+
+QVariantList longExportRow(int i)
+{
+    static const QStringList names = {QStringLiteral("全棉府绸"), QStringLiteral("涤棉弹力布"),
+                                      QStringLiteral("长绒棉"), QStringLiteral("真丝双绉")};
+    static const QDate firstDay(2020, 1, 1);
+    return QVariantList{i,
+                        QStringLiteral("YP%1").arg(i, 6, 10, QLatin1Char('0')),
+                        names[i % names.size()],
+                        i * 0.01,
+                        firstDay.addDays(i % 1000),
+                        QDateTime(firstDay.addDays(i % 365), QTime(i % 24, i % 60, 0)),
+                        i * 1.5,
+                        i % 2 == 0,
+                        QStringLiteral("\"%1\", 第%1匹").arg(i),
+                        i * 1000003.7};
 }
 
 class XlsWriterTest : public ::testing::Test
@@ -308,27 +337,9 @@ TEST_F(XlsWriterTest, LongExportGoesOnInFurtherSheets)
 {
     // 70,000 rows of ten columns: a second sheet, and a workbook stream past the 109 FAT
     // sectors the file header can list (about 7 MB), so the FAT is found through DIFAT.
-    const QStringList captions = {QStringLiteral("序号"), QStringLiteral("编号"),
-                                  QStringLiteral("品名"), QStringLiteral("单价"),
-                                  QStringLiteral("日期"), QStringLiteral("时间"),
-                                  QStringLiteral("数量"), QStringLiteral("停用"),
-                                  QStringLiteral("说明"), QStringLiteral("金额")};
-    const QStringList names = {QStringLiteral("全棉府绸"), QStringLiteral("涤棉弹力布"),
-                               QStringLiteral("长绒棉"), QStringLiteral("真丝双绉")};
+    const QStringList captions = longExportCaptions();
     const int rows = 70000;
-    const QDate firstDay(2020, 1, 1);
-    auto rowAt = [&](int i) {
-        return QVariantList{i,
-                            QStringLiteral("YP%1").arg(i, 6, 10, QLatin1Char('0')),
-                            names[i % names.size()],
-                            i * 0.01,
-                            firstDay.addDays(i % 1000),
-                            QDateTime(firstDay.addDays(i % 365), QTime(i % 24, i % 60, 0)),
-                            i * 1.5,
-                            i % 2 == 0,
-                            QStringLiteral("\"%1\", 第%1匹").arg(i),
-                            i * 1000003.7};
-    };
+    const auto rowAt = longExportRow;
     XlsWriter writer(captions);
     for (int i = 0; i < rows; ++i)
         writer.addRow(rowAt(i));
@@ -466,6 +477,76 @@ TEST_F(XlsWriterTest, FailedSaveReportsAndKeepsTheOldFile)
     // A good save replaces it.
     const QJsonObject book = saveAndRead(writer, "existing.xls");
     EXPECT_EQ(cellOf(sheetOf(book, 0), 1, 0)[u"v"].toDouble(), 1);
+}
+
+TEST(XlsWriterFreeXlTest, EveryCellOfALongExportReadsBack)
+{
+#ifndef VORN_HAVE_FREEXL
+    GTEST_SKIP() << "FreeXL (libfreexl-dev) was not found when this test was built";
+#else
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QStringList captions = longExportCaptions();
+    const int rows = 70000;
+    XlsWriter writer(captions);
+    for (int i = 0; i < rows; ++i)
+        writer.addRow(longExportRow(i));
+    const QString file = dir.filePath(QStringLiteral("long.xls"));
+    QString error;
+    ASSERT_TRUE(writer.save(file, &error)) << error.toStdString();
+
+    FreeXlReader reader(file);
+    ASSERT_EQ(reader.error(), 0);
+    ASSERT_EQ(reader.sheetCount(), 2);
+    const int perSheet = XlsWriter::MaxSheetRows - 1;
+    int mismatches = 0;
+    auto mismatch = [&](int s, int r, int c, const FreeXlReader::Cell &got, const QVariant &want) {
+        if (++mismatches <= 5)
+            ADD_FAILURE() << "sheet " << s << " row " << r << " column " << c << ": kind "
+                          << got.kind << " " << got.value.toString().toStdString() << ", wanted "
+                          << want.toString().toStdString();
+    };
+    for (int s = 0; s < 2; ++s) {
+        EXPECT_EQ(reader.sheetName(s), QStringLiteral("Sheet%1").arg(s + 1));
+        const auto [sheetRows, sheetColumns] = reader.selectSheet(s);
+        ASSERT_EQ(reader.error(), 0);
+        EXPECT_EQ(sheetRows, std::min(rows - s * perSheet, perSheet) + 1);
+        ASSERT_EQ(sheetColumns, captions.size());
+        for (int c = 0; c < captions.size(); ++c) {
+            const FreeXlReader::Cell got = reader.cell(0, c);
+            if (got.kind != FreeXlReader::Text || got.value.toString() != captions[c])
+                mismatch(s, 0, c, got, captions[c]);
+        }
+        for (int r = 1; r < sheetRows; ++r) {
+            const QVariantList want = longExportRow(s * perSheet + r - 1);
+            for (int c = 0; c < captions.size(); ++c) {
+                const FreeXlReader::Cell got = reader.cell(r, c);
+                bool same = false;
+                switch (want[c].typeId()) {
+                case QMetaType::QString:
+                    same = got.kind == FreeXlReader::Text && got.value == want[c];
+                    break;
+                case QMetaType::QDate:
+                    same = got.kind == FreeXlReader::Date &&
+                           got.value == want[c].toDate().toString(Qt::ISODate);
+                    break;
+                case QMetaType::QDateTime:
+                    same = got.kind == FreeXlReader::DateTime &&
+                           got.value ==
+                               want[c].toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                    break;
+                default: // numbers, and booleans, which FreeXL reads as 0 and 1
+                    same =
+                        (got.kind == FreeXlReader::Integer || got.kind == FreeXlReader::Double) &&
+                        got.value.toDouble() == want[c].toDouble();
+                }
+                if (!same)
+                    mismatch(s, r, c, got, want[c]);
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+#endif
 }
 
 TEST(XlsWriterLibreOfficeTest, LibreOfficeReadsEveryKindAndEverySheet)
