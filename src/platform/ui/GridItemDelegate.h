@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+namespace vorn {
+
+class DataGrid;
+class GridColumn;
+
+// In-cell editors of a DataGrid, chosen by the column's editor kind, and the drawing of check
+// box cells. A committed editor hands its value and its text to the grid, which stores the
+// value and tells the window.
+class GridItemDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    explicit GridItemDelegate(DataGrid *grid);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model,
+                      const QModelIndex &index) const override;
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const override;
+
+    // Text a cell's value is edited as: numbers plain, dates as yyyy-MM-dd.
+    static QString editText(const QVariant &value);
+
+protected:
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+    bool eventFilter(QObject *object, QEvent *event) override;
+
+private:
+    GridColumn *columnOf(const QModelIndex &index) const;
+    void commitAndClose(QWidget *editor);
+
+    DataGrid *m_grid;
+};
+
+} // namespace vorn
