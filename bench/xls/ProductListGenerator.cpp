@@ -10,11 +10,11 @@ const QDate FirstDay(2020, 1, 1);
 
 const QString &name(int i)
 {
-    static const QString names[] = {
-        QStringLiteral("全棉府绸"),   QStringLiteral("涤棉弹力布"), QStringLiteral("长绒棉"),
-        QStringLiteral("真丝双绉"),   QStringLiteral("亚麻平纹"),   QStringLiteral("天丝斜纹"),
-        QStringLiteral("雪纺"),       QStringLiteral("牛仔布"),     QStringLiteral("灯芯绒"),
-        QStringLiteral("摇粒绒")};
+    static const QString names[] = {QStringLiteral("全棉府绸"), QStringLiteral("涤棉弹力布"),
+                                    QStringLiteral("长绒棉"),   QStringLiteral("真丝双绉"),
+                                    QStringLiteral("亚麻平纹"), QStringLiteral("天丝斜纹"),
+                                    QStringLiteral("雪纺"),     QStringLiteral("牛仔布"),
+                                    QStringLiteral("灯芯绒"),   QStringLiteral("摇粒绒")};
     return names[i % 10];
 }
 

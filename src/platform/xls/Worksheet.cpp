@@ -134,7 +134,7 @@ BiffBuffer Worksheet::head(const std::vector<quint16> &columnWidths) const
 
     r = out.beginRecord(biff::Dimensions);
     out.putU32(0);
-    out.putU32(quint32(m_rows));
+    out.putU32(columns > 0 ? quint32(m_rows) : 0); // a sheet without columns has no cells
     out.putU16(0);
     out.putU16(columns);
     out.putU16(0);

@@ -28,6 +28,11 @@ public:
     static constexpr int MaxColumns = 256;
 
     explicit XlsWriter(QStringList captions);
+    // A writer may hold tens of megabytes of records: moved, never copied.
+    XlsWriter(const XlsWriter &) = delete;
+    XlsWriter &operator=(const XlsWriter &) = delete;
+    XlsWriter(XlsWriter &&) = default;
+    XlsWriter &operator=(XlsWriter &&) = default;
 
     int columnCount() const { return int(m_captions.size()); }
     qint64 rowCount() const { return m_rowCount; }
@@ -56,7 +61,8 @@ public:
 
 private:
     void startSheet();
-    bool inRange(int column) const { return column >= 0 && column < m_columns; }
+    // Row 0 is the caption row: until beginRow() there is no row to write to.
+    bool inRange(int column) const { return m_row != 0 && column >= 0 && column < m_columns; }
     void widen(int column, int width)
     {
         if (width > m_widths[size_t(column)])
