@@ -1,6 +1,7 @@
 #include "ModuleEntry.h"
 
 #include "DataLink.h"
+#include "EngineSetup.h"
 #include "Session.h"
 #include "platform/ini/IniFile.h"
 #include "platform/text/Gb18030.h"
@@ -92,8 +93,10 @@ bool ConnectDatabase()
     const IniFile systemSet(executableFolder() + QStringLiteral("SYSTEMSET.INI"));
     gFileServerAddress = systemSet.readString(QStringLiteral("SERVER"),
                                               QStringLiteral("服务器地址"), loopbackAddress());
-    if (!DataLink_VORN)
+    if (!DataLink_VORN) {
+        installEngineSetup();
         DataLink_VORN = new TDataLink_VORN(QCoreApplication::instance());
+    }
     if (!DataLink_VORN->ADOLink.isOpen()) {
         QString why;
         if (!DataLink_VORN->ADOLink.open(gConnectionString, &why)) {

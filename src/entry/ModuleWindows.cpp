@@ -1,12 +1,16 @@
 #include "ModuleWindows.h"
 
+#include "DataLink.h"
 #include "ModuleEntry.h"
+#include "reference/TfrmCPType.h"
 
 namespace vorn {
 
 void registerModuleWindows()
 {
-    // Kinds 1 to 4 register here as their windows are built.
+    WindowKinds::registerKind(1, [](QWidget *owner) -> QWidget * {
+        return new TfrmCPType(owner, &DataLink_VORN->ADOLink);
+    });
 }
 
 } // namespace vorn
