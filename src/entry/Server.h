@@ -17,14 +17,20 @@ public:
     virtual ~Server() = default;
 
     // The server of the engine behind a connection (stateless, lives for the process).
+    // Throws DbError for a connection without an engine.
     static Server &of(Connection &connection);
-    static Server &of(Query &query) { return of(*query.connection()); }
+    static Server &of(Query &query);
+
+    // Puts `server` in the place of an engine's own implementation (nullptr restores it) and
+    // returns what was there. Only for tests that need a procedure to answer what the real
+    // one never does.
+    static Server *replace(Engine engine, Server *server);
 
     // Get_SY_MaxBH: leaves `query` open on a result whose first row's column MaxBH holds a
     // new number of the series (prefix, table); no row when the table is not a known series.
     // Drawn inside the caller's transaction, so a rollback gives the number back.
-    virtual void getMaxBH(Query &query, const QString &prefix, const QString &tableName,
-                          int number, int flag) = 0;
+    virtual void getMaxBH(Query &query, const QString &prefix, const QString &tableName, int number,
+                          int flag) = 0;
 
     // P_Select_CP_YDang: PState 0 = products of category CYType, 1 = scanned code, 2 = product
     // number pattern. Leaves `query` open on the rows (CP_YDang columns and CPName).
@@ -42,5 +48,11 @@ public:
 
 // Pinyin initials of a text, the same on every engine (全棉府绸 -> QMFC).
 QString pinyinInitialsOf(const QString &text);
+
+// The ORDER BY clause of the category tree, "order by CPLevel, <CPOrder missing first>,
+// CPOrder, CPName": categories without CPOrder sort before their ordered siblings on every
+// engine (PostgreSQL would put NULLs last), written so that SQLite, PostgreSQL and SQL Server
+// all read it.
+QString categoryTreeOrderBy();
 
 } // namespace vorn

@@ -1,0 +1,77 @@
+#include "PostgresServer.h"
+
+#include "platform/db/DbError.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTimeZone>
+
+namespace vorn {
+
+namespace {
+
+bool setSessionValue(const QSqlDatabase &db, const QString &name, const QString &value)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("select set_config(:Name, :Value, false)"));
+    q.bindValue(QStringLiteral(":Name"), name);
+    q.bindValue(QStringLiteral(":Value"), value);
+    return q.exec();
+}
+
+bool setTimeZone(const QSqlDatabase &db, const QString &zone)
+{
+    return setSessionValue(db, QStringLiteral("TimeZone"), zone);
+}
+
+// A POSIX zone of a fixed offset: "<+0800>-08:00" is eight hours east of UTC.
+QString fixedOffsetZone(int secondsEast)
+{
+    const int minutes = qAbs(secondsEast) / 60;
+    const QChar east = secondsEast >= 0 ? QLatin1Char('+') : QLatin1Char('-');
+    const QChar posix = secondsEast >= 0 ? QLatin1Char('-') : QLatin1Char('+');
+    return QStringLiteral("<%1%2%3>%4%5:%6")
+        .arg(east)
+        .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+        .arg(minutes % 60, 2, 10, QLatin1Char('0'))
+        .arg(posix)
+        .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+        .arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+void PostgresServer::configureSession(Connection &connection)
+{
+    const QSqlDatabase db = connection.database();
+    setSessionValue(db, QStringLiteral("client_min_messages"), QStringLiteral("warning"));
+    const QString name = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    if (!name.isEmpty() && setTimeZone(db, name))
+        return;
+    const QString offset = fixedOffsetZone(QDateTime::currentDateTime().offsetFromUtc());
+    if (!setTimeZone(db, offset))
+        throw DbError(QStringLiteral("Could not set the session's time zone"));
+}
+
+QString PostgresServer::todayStatement() const
+{
+    // clock_timestamp(), not now(): now() stands still at the start of the transaction.
+    return QStringLiteral("select to_char(clock_timestamp(), 'YYMMDD')");
+}
+
+QString PostgresServer::clockStatement() const
+{
+    return QStringLiteral("select cast(clock_timestamp() as timestamptz(3)) as dt");
+}
+
+QString PostgresServer::likeOperator() const
+{
+    return QStringLiteral("ilike"); // as SQLite and SQL Server's usual collations match
+}
+
+QVariant PostgresServer::startOfDay(const QDate &day) const
+{
+    return day.isValid() ? QVariant(day.startOfDay()) : QVariant(QMetaType::fromType<QDateTime>());
+}
+
+} // namespace vorn

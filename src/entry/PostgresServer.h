@@ -1,0 +1,24 @@
+#pragma once
+
+#include "StatementServer.h"
+
+namespace vorn {
+
+// The server's procedures on PostgreSQL. Date-times are TIMESTAMPTZ; the session's time zone
+// is the client's (see setUpEngine), so the server's date is the client's day.
+class PostgresServer : public StatementServer
+{
+public:
+    // Sets the session's TimeZone to the client's zone, by name when the server knows it,
+    // else as the current offset from UTC; and keeps the server's notices ("relation already
+    // exists, skipping") off the program's error output.
+    static void configureSession(Connection &connection);
+
+protected:
+    QString todayStatement() const override;
+    QString clockStatement() const override;
+    QString likeOperator() const override;
+    QVariant startOfDay(const QDate &day) const override;
+};
+
+} // namespace vorn

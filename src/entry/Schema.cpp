@@ -1,0 +1,147 @@
+#include "Schema.h"
+
+#include "SchemaScripts.h"
+#include "platform/db/DbError.h"
+
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace vorn {
+
+QStringList Schema::tableNames()
+{
+    return {QStringLiteral("CP_Type"),        QStringLiteral("KH_ZDY"),  QStringLiteral("CP_YDang"),
+            QStringLiteral("XD_File"),        QStringLiteral("TP_File"), QStringLiteral("CK_YP_CR"),
+            QStringLiteral("CP_YDang_KHGet"), QStringLiteral("SY_MaxBH")};
+}
+
+QString Schema::script(Engine engine)
+{
+    switch (engine) {
+    case Engine::SQLite:
+        return QString::fromUtf8(schemascripts::sqlite());
+    case Engine::PostgreSQL:
+        return QString::fromUtf8(schemascripts::postgresql());
+    case Engine::SqlServer:
+        return QString::fromUtf8(schemascripts::sqlserver());
+    case Engine::None:
+        break;
+    }
+    return QString();
+}
+
+QStringList Schema::statements(const QString &script, Engine engine)
+{
+    QStringList out;
+    QString current;
+    bool hasCode = false; // the piece holds more than blanks and comments
+    auto flush = [&] {
+        if (hasCode)
+            out << current.trimmed();
+        current.clear();
+        hasCode = false;
+    };
+    if (engine == Engine::SqlServer) {
+        // sqlcmd's batch separator: a line that says GO and nothing else.
+        const QStringList lines = script.split(QLatin1Char('\n'));
+        for (const QString &line : lines) {
+            const QString t = line.trimmed();
+            if (t.compare(QLatin1String("GO"), Qt::CaseInsensitive) == 0) {
+                flush();
+                continue;
+            }
+            current += line + QLatin1Char('\n');
+            if (!t.isEmpty() && !t.startsWith(QLatin1String("--")))
+                hasCode = true;
+        }
+        flush();
+        return out;
+    }
+    const qsizetype n = script.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = script[i];
+        if (c == QLatin1Char('-') && i + 1 < n && script[i + 1] == QLatin1Char('-')) {
+            const qsizetype end = script.indexOf(QLatin1Char('\n'), i);
+            const qsizetype stop = end < 0 ? n : end;
+            current += script.mid(i, stop - i);
+            i = stop - 1;
+            continue;
+        }
+        if (c == QLatin1Char('\'')) {
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (script[j] == QLatin1Char('\'')) {
+                    if (j + 1 < n && script[j + 1] == QLatin1Char('\'')) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            const qsizetype stop = qMin(j + 1, n);
+            current += script.mid(i, stop - i);
+            hasCode = true;
+            i = stop - 1;
+            continue;
+        }
+        if (c == QLatin1Char(';')) {
+            flush();
+            continue;
+        }
+        current += c;
+        if (!c.isSpace())
+            hasCode = true;
+    }
+    flush();
+    return out;
+}
+
+bool Schema::isInstalled(Connection &connection)
+{
+    QSet<QString> present;
+    const QStringList tables = connection.database().tables(QSql::Tables);
+    for (const QString &t : tables)
+        present.insert(t.toLower());
+    const QStringList wanted = tableNames();
+    for (const QString &t : wanted) {
+        if (!present.contains(t.toLower()))
+            return false;
+    }
+    return true;
+}
+
+void Schema::create(Connection &connection)
+{
+    const QStringList parts = statements(script(connection.engine()), connection.engine());
+    if (parts.isEmpty())
+        throw DbError(QStringLiteral("No schema is known for this database engine"));
+    const bool own = !connection.inTransaction();
+    if (own && connection.engine() == Engine::SQLite) {
+        // Write-ahead logging: readers no longer block the writer, and a commit costs one
+        // append instead of a rewritten journal (two workstations drawing 500 serial numbers
+        // each: 0.5 s instead of 10 s). The mode stays with the file; it wants a local disk.
+        connection.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    }
+    if (own)
+        connection.beginTransaction();
+    try {
+        for (const QString &sql : parts)
+            connection.exec(sql);
+        if (own)
+            connection.commit();
+    } catch (...) {
+        if (own)
+            connection.rollback();
+        throw;
+    }
+}
+
+void Schema::ensure(Connection &connection)
+{
+    if (!isInstalled(connection))
+        create(connection);
+}
+
+} // namespace vorn

@@ -1,0 +1,84 @@
+#include "Server.h"
+
+#include "PostgresServer.h"
+#include "SqlServerServer.h"
+#include "SqliteServer.h"
+#include "platform/db/DbError.h"
+#include "platform/pinyin/PinyinInitials.h"
+
+#include <QHash>
+#include <QMutex>
+
+namespace vorn {
+
+namespace {
+
+struct Replacements
+{
+    QMutex mutex;
+    QHash<int, Server *> servers;
+};
+
+Replacements &replacements()
+{
+    static Replacements r;
+    return r;
+}
+
+} // namespace
+
+Server &Server::of(Connection &connection)
+{
+    static SqliteServer sqlite;
+    static PostgresServer postgres;
+    static SqlServerServer sqlServer;
+    {
+        Replacements &r = replacements();
+        QMutexLocker lock(&r.mutex);
+        if (Server *s = r.servers.value(int(connection.engine()), nullptr))
+            return *s;
+    }
+    switch (connection.engine()) {
+    case Engine::SQLite:
+        return sqlite;
+    case Engine::PostgreSQL:
+        return postgres;
+    case Engine::SqlServer:
+        return sqlServer;
+    case Engine::None:
+        break;
+    }
+    throw DbError(QStringLiteral("The connection has no database engine"));
+}
+
+Server &Server::of(Query &query)
+{
+    if (!query.connection())
+        throw DbError(QStringLiteral("The query has no connection"));
+    return of(*query.connection());
+}
+
+Server *Server::replace(Engine engine, Server *server)
+{
+    Replacements &r = replacements();
+    QMutexLocker lock(&r.mutex);
+    Server *previous = r.servers.value(int(engine), nullptr);
+    if (server)
+        r.servers.insert(int(engine), server);
+    else
+        r.servers.remove(int(engine));
+    return previous;
+}
+
+QString pinyinInitialsOf(const QString &text)
+{
+    return pinyinInitials(text);
+}
+
+QString categoryTreeOrderBy()
+{
+    return QStringLiteral("order by CPLevel, case when CPOrder is null then 0 else 1 end, CPOrder, "
+                          "CPName");
+}
+
+} // namespace vorn

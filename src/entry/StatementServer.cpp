@@ -1,0 +1,182 @@
+#include "StatementServer.h"
+
+#include "SerialSeries.h"
+#include "platform/db/DbError.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace vorn {
+
+namespace {
+
+void run(QSqlQuery &q)
+{
+    if (!q.exec())
+        throw DbError(q.lastError().text());
+}
+
+QString productSelect()
+{
+    return QStringLiteral("select A.*, B.CPName from CP_YDang A"
+                          " left join CP_Type B on B.CPID = A.CYType");
+}
+
+} // namespace
+
+QString StatementServer::drawNumber(Connection &connection, const SerialSeries &series, int width)
+{
+    // Without a transaction of the caller's, the draw is a transaction of its own: the
+    // counter's read and write must not interleave with another session's.
+    const bool own = !connection.inTransaction();
+    if (own)
+        connection.beginTransaction();
+    try {
+        const QSqlDatabase db = connection.database();
+        QSqlQuery today(db);
+        if (!today.exec(todayStatement()) || !today.next())
+            throw DbError(today.lastError().text());
+        const QString day = today.value(0).toString();
+        today.finish();
+
+        QSqlQuery create(db);
+        create.prepare(QStringLiteral("insert into SY_MaxBH (Prefix, TableName, BHDate, MaxNo) "
+                                      "values (:Prefix, :TableName, '', 0)"
+                                      " on conflict (Prefix, TableName) do nothing"));
+        create.bindValue(QStringLiteral(":Prefix"), series.prefix);
+        create.bindValue(QStringLiteral(":TableName"), series.table);
+        run(create);
+
+        // The update locks the counter row (PostgreSQL) or runs under the write lock that
+        // BEGIN IMMEDIATE took (SQLite) until the transaction ends, so no other session
+        // draws in between, and a rollback puts the counter back.
+        QSqlQuery next(db);
+        next.prepare(QStringLiteral(
+            "update SY_MaxBH set MaxNo = case when BHDate = :Day1 then MaxNo + 1 else 1 end,"
+            " BHDate = :Day2 where Prefix = :Prefix and TableName = :TableName returning MaxNo"));
+        // Table and key column come from the fixed list of series, never from the caller.
+        QSqlQuery used(db);
+        used.prepare(
+            QStringLiteral("select 1 from %1 where %2 = :Key").arg(series.table, series.keyColumn));
+        QString number;
+        for (;;) {
+            next.bindValue(QStringLiteral(":Day1"), day);
+            next.bindValue(QStringLiteral(":Day2"), day);
+            next.bindValue(QStringLiteral(":Prefix"), series.prefix);
+            next.bindValue(QStringLiteral(":TableName"), series.table);
+            run(next);
+            if (!next.next())
+                throw DbError(
+                    QStringLiteral("The serial-number counter of %1 is missing").arg(series.table));
+            const qint64 sequence = next.value(0).toLongLong();
+            next.finish();
+            number = SerialSeries::format(series.prefix, day, sequence, width);
+            used.bindValue(QStringLiteral(":Key"), number);
+            run(used);
+            const bool taken = used.next();
+            used.finish();
+            if (!taken)
+                break;
+        }
+        if (own)
+            connection.commit();
+        return number;
+    } catch (...) {
+        if (own)
+            connection.rollback();
+        throw;
+    }
+}
+
+void StatementServer::getMaxBH(Query &query, const QString &prefix, const QString &tableName,
+                               int number, int /*flag*/)
+{
+    if (!query.connection())
+        throw DbError(QStringLiteral("The query has no connection"));
+    query.close();
+    const auto series = SerialSeries::find(prefix, tableName);
+    if (!series) {
+        query.setSql(QStringLiteral("select cast(null as varchar(30)) as MaxBH where 1 = 0"));
+        query.open();
+        return;
+    }
+    const QString maxBH = drawNumber(*query.connection(), *series, number);
+    query.setSql(QStringLiteral("select cast(:MaxBH as varchar(30)) as MaxBH"));
+    query.bindValue(QStringLiteral(":MaxBH"), maxBH);
+    query.open();
+}
+
+void StatementServer::selectProducts(Query &query, const QString &code, int pState,
+                                     const QString &cyType)
+{
+    query.close();
+    switch (pState) {
+    case 0:
+        // A category lists the products of its whole sub-tree. UNION (not UNION ALL) stops
+        // at a category already visited, so a parent loop in the data cannot run forever.
+        query.setSql(
+            QStringLiteral("with recursive Sub (CPID) as ("
+                           " select CPID from CP_Type where CPID = :CYType"
+                           " union"
+                           " select C.CPID from CP_Type C join Sub S on C.CPParent = S.CPID)") +
+            QLatin1Char(' ') + productSelect() +
+            QStringLiteral(" where A.CYType in (select CPID from Sub) order by A.CYNo"));
+        query.bindValue(QStringLiteral(":CYType"), cyType);
+        break;
+    case 1:
+        query.setSql(productSelect() +
+                     QStringLiteral(" where A.CYID = :Code or A.CYNo = :Code2 order by A.CYNo"));
+        query.bindValue(QStringLiteral(":Code"), code);
+        query.bindValue(QStringLiteral(":Code2"), code);
+        break;
+    case 2:
+        query.setSql(productSelect() +
+                     QStringLiteral(" where A.CYNo %1 :Code order by A.CYNo").arg(likeOperator()));
+        query.bindValue(QStringLiteral(":Code"), code);
+        break;
+    default:
+        query.setSql(productSelect() + QStringLiteral(" where 1 = 0"));
+        break;
+    }
+    query.open();
+}
+
+void StatementServer::selectSampleTakings(Query &query, const QString &ckid, const QString &begDate,
+                                          const QString &endDate, int pState)
+{
+    query.close();
+    QString sql = QStringLiteral(
+        "select A.*, B.CYNo, B.CYName, B.CYEName, B.CYSpec, B.CYCF, B.CYECF, B.CYMF, B.CYKZ,"
+        " B.CYColor, B.CYColorEng, C.CPName"
+        " from CP_YDang_KHGet A"
+        " left join CP_YDang B on B.CYID = A.CYID"
+        " left join CP_Type C on C.CPID = B.CYType");
+    switch (pState) {
+    case 0: {
+        query.setSql(sql + QStringLiteral(" where A.CKDate >= :Begdate and A.CKDate < :EndDate"
+                                          " order by A.CKNO, A.CKID"));
+        // A text that is not a date binds as NULL and so matches nothing.
+        query.bindValue(QStringLiteral(":Begdate"),
+                        startOfDay(QDate::fromString(begDate.trimmed(), Qt::ISODate)));
+        query.bindValue(QStringLiteral(":EndDate"),
+                        startOfDay(QDate::fromString(endDate.trimmed(), Qt::ISODate)));
+        break;
+    }
+    case 3:
+        query.setSql(sql + QStringLiteral(" where A.CKNO = :CKID order by A.CKNO, A.CKID"));
+        query.bindValue(QStringLiteral(":CKID"), ckid);
+        break;
+    default:
+        query.setSql(sql + QStringLiteral(" where 1 = 0"));
+        break;
+    }
+    query.open();
+}
+
+void StatementServer::prepareServerClock(Query &query)
+{
+    query.close();
+    query.setSql(clockStatement());
+}
+
+} // namespace vorn
