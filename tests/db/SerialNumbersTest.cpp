@@ -1,0 +1,211 @@
+// GetSerialNumber, its dictionary twin, GetServerDate and GetServerDateTime on every engine:
+// what they return, what they send, and what the user sees when they fail.
+#include "common/SerialNumbers.h"
+#include "DbTestHelpers.h"
+#include "TestDatabase.h"
+#include "UiStandIns.h"
+#include "entry/Server.h"
+
+#include <gtest/gtest.h>
+#include <time.h>
+
+using namespace vorn;
+using namespace vorn::test;
+
+namespace {
+
+using Routine = bool (*)(Query &, QString &, const QString &, const QString &, int, int);
+
+struct SerialCase
+{
+    const char *name;
+    Routine routine;
+    const char *prefix;
+    const char *table;
+    bool drawn;
+    const char *message; // shown on failure
+};
+
+// The process's time zone for one test: a fixed offset that makes it half past eleven in
+// the evening now. SQLite's localtime, Qt's local time and the PostgreSQL session (set at
+// open) all follow it.
+class LateEveningZone
+{
+public:
+    LateEveningZone()
+    {
+        m_hadTz = qEnvironmentVariableIsSet("TZ");
+        m_oldTz = qgetenv("TZ");
+        const QDateTime utc = QDateTime::currentDateTimeUtc();
+        const int nowMinutes = utc.time().hour() * 60 + utc.time().minute();
+        int offset = (23 * 60 + 30 - nowMinutes + 2 * 1440) % 1440; // minutes east of UTC
+        if (offset > 720)
+            offset -= 1440;
+        // POSIX counts west as positive: "VTZ-05:30" is five and a half hours east.
+        const QByteArray spec =
+            QByteArray("VTZ") + (offset >= 0 ? "-" : "+") + QByteArray::number(qAbs(offset) / 60) +
+            ':' + QString::number(qAbs(offset) % 60).rightJustified(2, QLatin1Char('0')).toLatin1();
+        qputenv("TZ", spec);
+        tzset();
+    }
+    ~LateEveningZone()
+    {
+        if (m_hadTz)
+            qputenv("TZ", m_oldTz);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool m_hadTz = false;
+    QByteArray m_oldTz;
+};
+
+// A Get_SY_MaxBH that answers a row of blanks, as a broken server procedure might; the
+// statement runs on the real database.
+class BlankNumberServer : public Server
+{
+public:
+    void getMaxBH(Query &query, const QString &, const QString &, int, int) override
+    {
+        query.setSql(QStringLiteral("select '   ' as MaxBH"));
+        query.open();
+    }
+    void selectProducts(Query &, const QString &, int, const QString &) override {}
+    void selectSampleTakings(Query &, const QString &, const QString &, const QString &,
+                             int) override
+    {
+    }
+    void prepareServerClock(Query &) override {}
+};
+
+Engine engineOf(DbEngine e)
+{
+    return e == DbEngine::SQLite ? Engine::SQLite : Engine::PostgreSQL;
+}
+
+} // namespace
+
+class SerialNumbersTest : public DatabaseTest
+{
+protected:
+    MessageRecorder messages;
+};
+
+TEST_P(SerialNumbersTest, ANumberIsDrawnAndTheQueryStaysOnTheResult)
+{
+    Query q(&connection());
+    QString no = QStringLiteral("unchanged");
+    ASSERT_TRUE(GetSerialNumber(q, no, QStringLiteral("CP"), QStringLiteral("CP_Type"), 4, 1));
+    EXPECT_EQ(no, QStringLiteral("CP") + todayDigits() + QStringLiteral("0001"));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(q.isOpen());
+    EXPECT_EQ(q.fieldText(u"MaxBH"), no);
+
+    // Reused at once for the next number, as the saving windows do.
+    ASSERT_TRUE(GetSerialNumber(q, no, QStringLiteral("CP"), QStringLiteral("CP_Type"), 4, 1));
+    EXPECT_EQ(no, QStringLiteral("CP") + todayDigits() + QStringLiteral("0002"));
+}
+
+TEST_P(SerialNumbersTest, TrimmingQuotingAndTheFailureMessage)
+{
+    const std::vector<SerialCase> cases{
+        {"blanks around are trimmed", &GetSerialNumber, " SY ", " KH_ZDY ", true, ""},
+        {"the twin sends them untrimmed", &GetSerialNumber10, " SY ", " KH_ZDY ", false,
+         "无法生成流水号( SY )"},
+        {"the twin with exact values", &GetSerialNumber10, "SY", "KH_ZDY", true, ""},
+        {"empty prefix of no series", &GetSerialNumber, "", "Nope", false, "无法生成流水号()"},
+        {"a quote reaches the server as it is", &GetSerialNumber, "C'P", "CP_Type", false,
+         "无法生成流水号(C'P)"},
+        {"a table name that is SQL", &GetSerialNumber, "CP", "CP_Type where 1=1 --", false,
+         "无法生成流水号(CP)"},
+    };
+    for (const SerialCase &c : cases) {
+        messages.clear();
+        Query q(&connection());
+        QString no = QStringLiteral("kept");
+        const bool ok =
+            c.routine(q, no, QString::fromUtf8(c.prefix), QString::fromUtf8(c.table), 3, 1);
+        EXPECT_EQ(ok, c.drawn) << c.name;
+        if (c.drawn) {
+            EXPECT_TRUE(no.startsWith(QStringLiteral("SY") + todayDigits())) << c.name;
+            EXPECT_TRUE(messages.empty()) << c.name;
+            continue;
+        }
+        EXPECT_EQ(no, QStringLiteral("kept")) << c.name << ": no row leaves the caller's value";
+        ASSERT_EQ(messages.shown().size(), 1) << c.name;
+        EXPECT_EQ(messages.last().text, QString::fromUtf8(c.message)) << c.name;
+        EXPECT_EQ(messages.last().title, QStringLiteral("提示信息"));
+        EXPECT_EQ(messages.last().icon, MsgIcon::Information);
+    }
+    // Nothing but the two real series was touched.
+    EXPECT_EQ(scalar(connection(), QStringLiteral("select count(*) from SY_MaxBH")).toInt(), 1);
+}
+
+TEST_P(SerialNumbersTest, ABlankNumberCountsAsNone)
+{
+    BlankNumberServer blank;
+    Server *previous = Server::replace(engineOf(GetParam()), &blank);
+    Query q(&connection());
+    QString no = QStringLiteral("kept");
+    const bool ok =
+        GetSerialNumber(q, no, QStringLiteral("CK"), QStringLiteral("CP_YDang_KHGet"), 4, 1);
+    Server::replace(engineOf(GetParam()), previous);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(no, QString()) << "the trimmed blank is what the caller gets back";
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("无法生成流水号(CK)")});
+}
+
+TEST_P(SerialNumbersTest, ADatabaseErrorIsReportedNotThrown)
+{
+    auto session = db().openSession();
+    Query q(session.get());
+    session->close();
+    QString no = QStringLiteral("kept");
+    EXPECT_FALSE(GetSerialNumber(q, no, QStringLiteral("YP"), QStringLiteral("XD_File"), 4, 1));
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("无法生成流水号(YP)")});
+
+    messages.clear();
+    EXPECT_TRUE(GetServerDate(q).isNull());
+    EXPECT_TRUE(GetServerDateTime(q).isNull());
+    ASSERT_EQ(messages.shown().size(), 2);
+    for (const MessageRecord &m : messages.shown()) {
+        EXPECT_EQ(m.text, QStringLiteral("获取当前日期发生错误!"));
+        EXPECT_EQ(m.title, QStringLiteral("提示信息"));
+        EXPECT_EQ(m.buttons, MsgButtons::Ok);
+    }
+    EXPECT_TRUE(q.sql().isEmpty());
+}
+
+TEST_P(SerialNumbersTest, TheServerDateIsTodayAtMidnightAndTheQueryIsLeftEmpty)
+{
+    Query q(&connection());
+    const QDateTime date = GetServerDate(q);
+    const QDateTime now = GetServerDateTime(q);
+    EXPECT_EQ(date, QDateTime(QDate::currentDate(), QTime(0, 0)));
+    EXPECT_LT(qAbs(now.secsTo(QDateTime::currentDateTime())), 5);
+    EXPECT_EQ(now.date(), date.date());
+    EXPECT_FALSE(q.isOpen());
+    EXPECT_TRUE(q.sql().isEmpty());
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_P(SerialNumbersTest, LateInTheEveningTheDateIsStillToday)
+{
+    LateEveningZone zone;
+    auto session = db().openSession(); // a PostgreSQL session takes the zone when it opens
+    Query q(session.get());
+    const QDateTime now = GetServerDateTime(q);
+    ASSERT_EQ(now.time().hour(), 23) << now.toString(Qt::ISODate).toStdString();
+    const QDateTime date = GetServerDate(q);
+    EXPECT_EQ(date.date(), now.date());
+    EXPECT_EQ(date.time(), QTime(0, 0));
+    // The serial numbers of the evening carry the same day.
+    QString no;
+    ASSERT_TRUE(GetSerialNumber(q, no, QStringLiteral("RK"), QStringLiteral("CK_YP_CR"), 4, 1));
+    EXPECT_EQ(no, QStringLiteral("RK") + now.date().toString(QStringLiteral("yyMMdd")) +
+                      QStringLiteral("0001"));
+}
+
+VORN_ON_EVERY_ENGINE(SerialNumbersTest);
