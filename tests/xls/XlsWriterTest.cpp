@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString &s, std::ostream *os)
@@ -150,6 +151,43 @@ TEST_F(XlsWriterTest, NumbersReadBackExactly)
         EXPECT_EQ(cell[u"t"].toInt(), Number) << "row " << i;
         EXPECT_EQ(cell[u"v"].toDouble(), values[i]) << "row " << i;
         EXPECT_EQ(cell[u"f"].toString(), QStringLiteral("General")) << "row " << i;
+    }
+
+    // Side by side, compact numbers share one record per run of neighbours: the mix above
+    // across a row, a run over all 256 columns, and numbers with gaps between them.
+    const int n = XlsWriter::MaxColumns;
+    QStringList captions;
+    for (int c = 0; c < n; ++c)
+        captions << QString::number(c);
+    XlsWriter wide(captions);
+    auto wanted = [&](int row, int c) -> std::optional<double> {
+        switch (row) {
+        case 1:
+            return values[size_t(c) % std::size(values)];
+        case 2:
+            return c;
+        default:
+            return c % 2 == 0 ? std::optional<double>(c * 0.5) : std::nullopt;
+        }
+    };
+    for (int row = 1; row <= 3; ++row) {
+        wide.beginRow();
+        for (int c = 0; c < n; ++c) {
+            if (const auto v = wanted(row, c))
+                wide.setNumber(c, *v);
+        }
+    }
+    const QJsonObject wideSheet = sheetOf(saveAndRead(wide, "wide.xls"), 0);
+    ASSERT_EQ(wideSheet[u"ncols"].toInt(), n);
+    for (int row = 1; row <= 3; ++row) {
+        for (int c = 0; c < n; ++c) {
+            const QJsonObject cell = cellOf(wideSheet, row, c);
+            const auto v = wanted(row, c);
+            EXPECT_EQ(cell[u"t"].toInt(), v ? Number : Empty) << "row " << row << " col " << c;
+            if (v) {
+                EXPECT_EQ(cell[u"v"].toDouble(), *v) << "row " << row << " col " << c;
+            }
+        }
     }
 }
 

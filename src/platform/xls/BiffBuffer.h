@@ -29,6 +29,9 @@ public:
         return at;
     }
 
+    // Drops the last n bytes, to be written again.
+    void shrink(qsizetype n) { m_size -= n; }
+
     void putU8(quint8 v) { *grow(1) = char(v); }
     void putU16(quint16 v) { qToLittleEndian(v, grow(2)); }
     void putU32(quint32 v) { qToLittleEndian(v, grow(4)); }

@@ -46,6 +46,7 @@ enum RecordType : quint16 {
     Window2 = 0x023E,
     Number = 0x0203,
     Rk = 0x027E,
+    MulRk = 0x00BD,
     LabelSst = 0x00FD,
     BoolErr = 0x0205,
 };

@@ -55,11 +55,35 @@ bool Worksheet::toRk(double value, quint32 *rk)
     return false;
 }
 
+void Worksheet::extendRun(quint16 xf, quint32 rk)
+{
+    // RK is rw, col, xf, rk; MULRK is rw, colFirst, (xf, rk)..., colLast. A lone RK is thus
+    // a MULRK of one without its last column.
+    if (m_runFirst != m_runLast)
+        m_cells.shrink(2);
+    char *p = m_cells.grow(8);
+    qToLittleEndian(xf, p);
+    qToLittleEndian(rk, p + 2);
+    qToLittleEndian(++m_runLast, p + 6);
+    const quint16 count = m_runLast - m_runFirst + 1;
+    m_cells.patchU16(m_runStart, biff::MulRk);
+    m_cells.patchU16(m_runStart + 2, quint16(6 + 6 * count));
+}
+
 void Worksheet::addNumber(quint16 row, quint16 column, quint16 xf, double value)
 {
     quint32 rk;
     if (toRk(value, &rk)) {
-        qToLittleEndian(rk, cellRecord(m_cells, biff::Rk, 10, row, column, xf));
+        // Only the record last written can grow.
+        if (m_runEnd == m_cells.size() && row == m_runRow && column == m_runLast + 1) {
+            extendRun(xf, rk);
+        } else {
+            m_runStart = m_cells.size();
+            m_runRow = row;
+            m_runFirst = m_runLast = column;
+            qToLittleEndian(rk, cellRecord(m_cells, biff::Rk, 10, row, column, xf));
+        }
+        m_runEnd = m_cells.size();
     } else {
         quint64 bits;
         std::memcpy(&bits, &value, sizeof bits);

@@ -9,8 +9,8 @@
 namespace vorn {
 
 // One sheet of the workbook: its cell records, encoded as the cells arrive, and the few
-// records that frame them. Rows are added top to bottom and cells left to right, which is
-// the order BIFF wants them in, so nothing is sorted or held back.
+// records that frame them. Cells go in row by row, left to right. Rows are added top to bottom and
+// cells left to right, which is the order BIFF wants them in, so nothing is sorted or held back.
 class Worksheet
 {
 public:
@@ -37,9 +37,19 @@ public:
     static bool toRk(double value, quint32 *rk);
 
 private:
+    void extendRun(quint16 xf, quint32 rk);
+
     QString m_name;
     BiffBuffer m_cells;
     int m_rows = 0;
+    // The last compact number written, as an RK record or as a MULRK record of neighbouring
+    // cells, which it turns into when the next column's number is compact too. The buffer
+    // holds a finished record at every step.
+    qsizetype m_runStart = -1;
+    qsizetype m_runEnd = -1;
+    quint16 m_runRow = 0;
+    quint16 m_runFirst = 0;
+    quint16 m_runLast = 0;
 };
 
 } // namespace vorn
