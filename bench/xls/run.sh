@@ -35,6 +35,10 @@ r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
 a, b = r["XlsWriter"], r["xlwt"]
 print("time     XlsWriter %.3f s (± %.3f)   xlwt %.3f s (± %.3f)   xlwt / XlsWriter = %.1fx"
       % (a["mean"], a["stddev"], b["mean"], b["stddev"], b["mean"] / a["mean"]))
+# CPU time is steadier than wall time on a machine that other work shares.
+ca, cb = a["user"] + a["system"], b["user"] + b["system"]
+print("cpu      XlsWriter %.3f s             xlwt %.3f s             xlwt / XlsWriter = %.1fx"
+      % (ca, cb, cb / ca))
 PY
 else
     echo "hyperfine not installed: one run each" >&2
