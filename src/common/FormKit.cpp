@@ -67,8 +67,7 @@ void setButtonVisible(QToolButton *button, bool visible)
     auto *action = qobject_cast<QAction *>(button->property("barAction").value<QObject *>());
     if (action)
         action->setVisible(visible);
-    else
-        button->setVisible(visible);
+    button->setVisible(visible);
 }
 
 void postEditor(QAbstractItemView *view)

@@ -3,6 +3,7 @@
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Shell.h"
+#include "QtPrinters.h"
 
 #include <QList>
 #include <QQueue>

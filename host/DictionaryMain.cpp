@@ -1,0 +1,58 @@
+// vorn-dictionary: opens the item dictionary dialog on its own, as the product entry dialog
+// will, for trying it out and for the demo tour.
+#include "entry/Session.h"
+#include "reference/TfrmZDYHelp.h"
+#include "common/WorkingDataset.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+#include <QTimer>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vorn-dictionary"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("The item dictionary dialog of VORN"));
+    parser.addHelpOption();
+    const QString exeDir = QCoreApplication::applicationDirPath();
+    QCommandLineOption connOpt(QStringLiteral("connection"), QStringLiteral("OLE DB connection string."),
+                               QStringLiteral("string"),
+                               QStringLiteral("Provider=SQLite;Data Source=") + exeDir +
+                                   QStringLiteral("/data/vorn.db"));
+    QCommandLineOption kindOpt(QStringLiteral("kind"), QStringLiteral("Item kind code."),
+                               QStringLiteral("code"), QStringLiteral("YPName"));
+    QCommandLineOption titleOpt(QStringLiteral("title"), QStringLiteral("Title of the kind."),
+                                QStringLiteral("text"), QStringLiteral("样品名称"));
+    QCommandLineOption viewOnlyOpt(QStringLiteral("view-only"), QStringLiteral("Pick only, no maintenance."));
+    QCommandLineOption shotOpt(QStringLiteral("screenshot"), QStringLiteral("Save a screenshot to FILE and exit."),
+                               QStringLiteral("file"));
+    parser.addOptions({connOpt, kindOpt, titleOpt, viewOnlyOpt, shotOpt});
+    parser.process(app);
+
+    vorn::gConnectionString = parser.value(connOpt);
+    auto *dialog = new vorn::TfrmZDYHelp(nullptr);
+    dialog->FItemType = parser.value(kindOpt);
+    dialog->FItemTitle = parser.value(titleOpt);
+    dialog->FViewOnly = parser.isSet(viewOnlyOpt);
+    QTextStream out(stdout);
+    int rc = 0;
+    if (parser.isSet(shotOpt)) {
+        dialog->show();
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        const QString path = QFileInfo(parser.value(shotOpt)).absoluteFilePath();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        dialog->grab().save(path);
+        out << path << Qt::endl;
+    } else if (dialog->exec() == QDialog::Accepted) {
+        out << dialog->ClientDataSet1->fieldText(u"ZdyName").trimmed() << Qt::endl;
+    } else {
+        rc = 1;
+    }
+    delete dialog;
+    return rc;
+}
