@@ -85,6 +85,24 @@ CREATE TABLE IF NOT EXISTS CP_YDang (
 CREATE INDEX IF NOT EXISTS IX_CP_YDang_CYNo ON CP_YDang (CYNo);
 CREATE INDEX IF NOT EXISTS IX_CP_YDang_CYType ON CP_YDang (CYType);
 
+-- Product numbers are searched by any part of them (ILIKE '%text%'). Where the server has the
+-- trigram extension (PostgreSQL's contrib, present in Debian's postgresql package), an index
+-- serves that search instead of a read of every product; without it the search still works.
+DO $$
+BEGIN
+    CREATE EXTENSION IF NOT EXISTS pg_trgm;
+EXCEPTION WHEN OTHERS THEN
+    RAISE NOTICE 'pg_trgm not available: product number searches read the whole table';
+END
+$$;
+DO $$
+BEGIN
+    IF EXISTS (SELECT 1 FROM pg_extension WHERE extname = 'pg_trgm') THEN
+        EXECUTE 'CREATE INDEX IF NOT EXISTS IX_CP_YDang_CYNo_Trgm ON CP_YDang USING gin (CYNo gin_trgm_ops)';
+    END IF;
+END
+$$;
+
 -- File records of uploaded pictures.
 CREATE TABLE IF NOT EXISTS XD_File (
     XFID     VARCHAR(20)  NOT NULL PRIMARY KEY,

@@ -3,6 +3,7 @@
 #include "SchemaScripts.h"
 #include "platform/db/DbError.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -85,6 +86,20 @@ QStringList Schema::statements(const QString &script, Engine engine)
             hasCode = true;
             i = stop - 1;
             continue;
+        }
+        if (c == QLatin1Char('$')) {
+            // A dollar-quoted body ($$ ... $$ or $tag$ ... $tag$) runs to its closing tag.
+            const qsizetype close = script.indexOf(QLatin1Char('$'), i + 1);
+            const QString tag = close < 0 ? QString() : script.mid(i, close - i + 1);
+            static const QRegularExpression tagForm(QStringLiteral("^\\$[A-Za-z_]*\\$$"));
+            if (!tag.isEmpty() && tagForm.match(tag).hasMatch()) {
+                const qsizetype end = script.indexOf(tag, close + 1);
+                const qsizetype stop = end < 0 ? n : end + tag.size();
+                current += script.mid(i, stop - i);
+                hasCode = true;
+                i = stop - 1;
+                continue;
+            }
         }
         if (c == QLatin1Char(';')) {
             flush();

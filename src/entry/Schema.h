@@ -18,8 +18,9 @@ public:
     // The script of an engine's schema as it stands in db/.
     static QString script(Engine engine);
 
-    // The statements of a script: split at semicolons that end a statement (outside quotes
-    // and comments), or at GO lines for SQL Server; comment-only pieces are dropped.
+    // The statements of a script: split at semicolons that end a statement (outside quotes,
+    // dollar-quoted bodies and comments), or at GO lines for SQL Server; comment-only pieces
+    // are dropped.
     static QStringList statements(const QString &script, Engine engine);
 
     // True when every table of tableNames() exists.

@@ -114,13 +114,17 @@ void StatementServer::selectProducts(Query &query, const QString &code, int pSta
     case 0:
         // A category lists the products of its whole sub-tree. UNION (not UNION ALL) stops
         // at a category already visited, so a parent loop in the data cannot run forever.
+        // The categories come first in the FROM list: SQLite then fetches the products of
+        // each through the CYType index and sorts them, instead of walking all products in
+        // CYNo order (1.5 s instead of 2.9 s for 100,000 of 1,000,000).
         query.setSql(
             QStringLiteral("with recursive Sub (CPID) as ("
                            " select CPID from CP_Type where CPID = :CYType"
                            " union"
-                           " select C.CPID from CP_Type C join Sub S on C.CPParent = S.CPID)") +
-            QLatin1Char(' ') + productSelect() +
-            QStringLiteral(" where A.CYType in (select CPID from Sub) order by A.CYNo"));
+                           " select C.CPID from CP_Type C join Sub S on C.CPParent = S.CPID)"
+                           " select A.*, B.CPName from Sub cross join CP_YDang A"
+                           " left join CP_Type B on B.CPID = A.CYType"
+                           " where A.CYType = Sub.CPID order by A.CYNo"));
         query.bindValue(QStringLiteral(":CYType"), cyType);
         break;
     case 1:

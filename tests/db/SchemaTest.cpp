@@ -288,6 +288,20 @@ TEST(SchemaScriptTest, StatementsSplitAtTheirEndsOnly)
     EXPECT_TRUE(parts[1].contains(QStringLiteral("'it''s; fine'")));
 }
 
+TEST(SchemaScriptTest, DollarQuotedBodiesStayWhole)
+{
+    const QString script =
+        QStringLiteral("DO $$\nBEGIN\n  PERFORM 1; PERFORM 2;\nEND\n$$;\n"
+                       "CREATE FUNCTION f() RETURNS int AS $body$ SELECT 1; $body$ "
+                       "LANGUAGE sql;\n"
+                       "SELECT '$$;';\n");
+    const QStringList parts = Schema::statements(script, Engine::PostgreSQL);
+    ASSERT_EQ(parts.size(), 3);
+    EXPECT_TRUE(parts[0].endsWith(QStringLiteral("END\n$$")));
+    EXPECT_TRUE(parts[1].contains(QStringLiteral("$body$ SELECT 1; $body$")));
+    EXPECT_EQ(parts[2], QStringLiteral("SELECT '$$;'"));
+}
+
 TEST(SchemaScriptTest, TheSqlServerScriptSplitsIntoBatchesWithWholeProcedures)
 {
     const QStringList batches =
