@@ -120,7 +120,8 @@ QString groupThousands(const QString &digits)
 QString formatWith(const Picture &p, double absValue)
 {
     if (!p.valid)
-        return p.prefix + plainNumber(absValue);
+        return p.prefix; // a section without placeholders is text only
+
     QString fixed = QString::number(absValue, 'f', p.maxDec);
     QString intDigits = fixed;
     QString decDigits;
