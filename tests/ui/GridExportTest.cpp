@@ -1,0 +1,240 @@
+#include "common/GridExport.h"
+#include "MemoryDataSet.h"
+#include "UiStandIns.h"
+#include "platform/ui/DataGrid.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace vorn;
+using vorn::test::MemoryDataSet;
+
+namespace {
+
+QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+// Reads the first sheet back with xlrd, a reader we did not write: every cell as its type and
+// value ("date" cells as [y, m, d, h, min, s]).
+const char *const kReadScript = R"PY(
+import sys, json, xlrd
+book = xlrd.open_workbook(sys.argv[1])
+sheet = book.sheet_by_index(0)
+rows = []
+for r in range(sheet.nrows):
+    row = []
+    for c in range(sheet.ncols):
+        cell = sheet.cell(r, c)
+        if cell.ctype == xlrd.XL_CELL_DATE:
+            row.append({"t": "date", "v": list(xlrd.xldate_as_tuple(cell.value, book.datemode))})
+        elif cell.ctype == xlrd.XL_CELL_NUMBER:
+            row.append({"t": "number", "v": cell.value})
+        elif cell.ctype == xlrd.XL_CELL_TEXT:
+            row.append({"t": "text", "v": cell.value})
+        elif cell.ctype == xlrd.XL_CELL_BOOLEAN:
+            row.append({"t": "bool", "v": bool(cell.value)})
+        else:
+            row.append({"t": "empty"})
+    rows.append(row)
+print(json.dumps(rows))
+)PY";
+
+bool xlrdAvailable()
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"), QStringLiteral("import xlrd")});
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+QJsonArray readBack(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"), QString::fromUtf8(kReadScript), path});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        ADD_FAILURE() << p.readAllStandardError().toStdString();
+        return {};
+    }
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+}
+
+QString cellType(const QJsonArray &rows, int r, int c)
+{
+    return rows[r].toArray()[c].toObject()[QStringLiteral("t")].toString();
+}
+
+QJsonValue cellValue(const QJsonArray &rows, int r, int c)
+{
+    return rows[r].toArray()[c].toObject()[QStringLiteral("v")];
+}
+
+class GridExportTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ds = std::make_unique<MemoryDataSet>(
+            FieldList{{QStringLiteral("CYNo"), FieldType::String},
+                      {QStringLiteral("CPName"), FieldType::String},
+                      {QStringLiteral("Qty"), FieldType::Number},
+                      {QStringLiteral("CKDate"), FieldType::Date},
+                      {QStringLiteral("SSel"), FieldType::Boolean},
+                      {QStringLiteral("Amount"), FieldType::Number},
+                      {QStringLiteral("CIF"), FieldType::Number}},
+            QList<QVariantList>{
+                {u("0012"), u("棉布"), 1000.0, QDate(2024, 3, 1), true, 9.0, 1.5},
+                {u("A001 全棉 \"府绸\""), u("麻布"), 5.25, QVariant(), QVariant(), 9.0},
+                {u("A002"), u("棉布"), 234.5, QDate(1999, 12, 31), false, 9.0, 0.0},
+                {u("A004"), u("麻布"), 10.0, QDate(2023, 12, 31), QVariant(), 9.0, 2.0}});
+        grid = std::make_unique<DataGrid>();
+        grid->setObjectName(QStringLiteral("cxGrid1"));
+        grid->addColumn(QStringLiteral("v1Column1"), QStringLiteral("CYNo"), u("产品编号"));
+        kind = grid->addColumn(QStringLiteral("v1Column12"), QStringLiteral("CPName"), u("类型"));
+        qty = grid->addColumn(QStringLiteral("v1Column21"), QStringLiteral("Qty"), u("数量"));
+        qty->setEditor(GridColumn::Editor::Currency);
+        qty->setDisplayFormat(QStringLiteral("0.#"));
+        grid->addColumn(QStringLiteral("v1Column4"), QStringLiteral("CKDate"), u("拿样时间"))
+            ->setEditor(GridColumn::Editor::Date);
+        grid->addColumn(QStringLiteral("v1Column19"), QStringLiteral("SSel"), u("选择"))
+            ->setEditor(GridColumn::Editor::CheckBox);
+        grid->addColumn(QStringLiteral("v1Column10"), QStringLiteral("Amount"), u("金额"))
+            ->setVisible(false);
+        grid->addColumn(QStringLiteral("CIF"), QStringLiteral("CIF"));
+        grid->setDataSet(ds.get());
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<MemoryDataSet> ds;
+    std::unique_ptr<DataGrid> grid;
+    GridColumn *kind = nullptr, *qty = nullptr;
+};
+
+TEST(ChangeFileExt, ReplacesTheLastExtensionOfTheFileName)
+{
+    struct Case
+    {
+        const char *in, *out;
+    } cases[] = {{"/tmp/a/样品档案.txt", "/tmp/a/样品档案.xls"},
+                 {"/tmp/a/样品档案", "/tmp/a/样品档案.xls"},
+                 {"/tmp/a.d/客户拿样", "/tmp/a.d/客户拿样.xls"},
+                 {"/tmp/a/b.c.XLS", "/tmp/a/b.c.xls"}};
+    for (const Case &c : cases)
+        EXPECT_EQ(ChangeFileExt(u(c.in), QStringLiteral(".xls")), u(c.out)) << c.in;
+}
+
+TEST_F(GridExportTest, CancelledChoiceSaysNothing)
+{
+    test::MessageRecorder messages;
+    test::FileChooser files; // no answer: the user cancels
+    ExportGridToXls(u("样品档案"), grid.get());
+    EXPECT_TRUE(messages.empty());
+    ASSERT_EQ(files.asked().size(), 1);
+    EXPECT_EQ(files.asked()[0].proposedName, u("样品档案"));
+    EXPECT_EQ(files.asked()[0].filter, u("xls(*.xls)|*.xls|全部(*.*)|*.*"));
+    EXPECT_TRUE(files.asked()[0].confirmOverwrite);
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+TEST_F(GridExportTest, MissingGridFails)
+{
+    test::MessageRecorder messages;
+    test::FileChooser files;
+    files.chooseSave(dir.filePath(u("客户拿样")));
+    ExportGridToXls(u("客户拿样"), nullptr);
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().text, u("导出失败!"));
+    EXPECT_EQ(messages.last().title, u("提示信息"));
+    EXPECT_EQ(messages.last().buttons, MsgButtons::Ok);
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+TEST_F(GridExportTest, WritesVisibleColumnsUnderCaptionsWithTheirTypes)
+{
+    if (!xlrdAvailable())
+        GTEST_SKIP() << "python3-xlrd is not installed";
+    grid->moveColumn(qty, 0);
+    test::MessageRecorder messages;
+    test::FileChooser files;
+    files.chooseSave(dir.filePath(u("样品档案.txt")));
+    ExportGridToXls(u("样品档案"), grid.get());
+    ASSERT_EQ(messages.texts(), QStringList{u("成功导出!")});
+    EXPECT_EQ(messages.last().title, u("提示信息"));
+    EXPECT_FALSE(QFile::exists(dir.filePath(u("样品档案.txt"))));
+    const QJsonArray rows = readBack(dir.filePath(u("样品档案.xls")));
+    ASSERT_EQ(rows.size(), 5);
+
+    QStringList captions;
+    for (const QJsonValue &cell : rows[0].toArray())
+        captions << cell.toObject()[QStringLiteral("v")].toString();
+    EXPECT_EQ(captions, (QStringList{u("数量"), u("产品编号"), u("类型"), u("拿样时间"), u("选择"),
+                                     QStringLiteral("CIF")}));
+
+    // Numbers stay numbers (not their display text), dates dates, text as it was.
+    EXPECT_EQ(cellType(rows, 1, 0), QStringLiteral("number"));
+    EXPECT_EQ(cellValue(rows, 1, 0).toDouble(), 1000.0);
+    EXPECT_EQ(cellValue(rows, 2, 0).toDouble(), 5.25);
+    EXPECT_EQ(cellType(rows, 1, 1), QStringLiteral("text"));
+    EXPECT_EQ(cellValue(rows, 1, 1).toString(), QStringLiteral("0012"));
+    EXPECT_EQ(cellValue(rows, 2, 1).toString(), u("A001 全棉 \"府绸\""));
+    EXPECT_EQ(cellType(rows, 1, 3), QStringLiteral("date"));
+    EXPECT_EQ(cellValue(rows, 1, 3).toArray(), (QJsonArray{2024, 3, 1, 0, 0, 0}));
+    EXPECT_EQ(cellValue(rows, 3, 3).toArray(), (QJsonArray{1999, 12, 31, 0, 0, 0}));
+    EXPECT_EQ(cellType(rows, 2, 3), QStringLiteral("empty"));
+    EXPECT_EQ(cellType(rows, 1, 4), QStringLiteral("bool"));
+    EXPECT_TRUE(cellValue(rows, 1, 4).toBool());
+    EXPECT_FALSE(cellValue(rows, 2, 4).toBool()); // empty tick exports unticked
+    EXPECT_EQ(cellValue(rows, 3, 5).toDouble(), 0.0);
+    EXPECT_EQ(cellType(rows, 2, 5), QStringLiteral("empty"));
+}
+
+TEST_F(GridExportTest, GroupedGridExportsEveryRowInItsOrder)
+{
+    if (!xlrdAvailable())
+        GTEST_SKIP() << "python3-xlrd is not installed";
+    grid->groupBy(kind);
+    grid->sortBy(qty, Qt::DescendingOrder);
+    grid->collapseAllGroups(); // what is folded away is exported all the same
+    test::MessageRecorder messages;
+    test::FileChooser files;
+    files.chooseSave(dir.filePath(u("客户拿样")));
+    ExportGridToXls(u("客户拿样"), grid.get());
+    ASSERT_EQ(messages.texts(), QStringList{u("成功导出!")});
+    const QJsonArray rows = readBack(dir.filePath(u("客户拿样.xls")));
+    ASSERT_EQ(rows.size(), 7); // captions, two group rows, four products
+
+    QStringList firstCells;
+    for (int r = 1; r < rows.size(); ++r)
+        firstCells << (cellType(rows, r, 0) == QStringLiteral("text")
+                           ? cellValue(rows, r, 0).toString().section(QLatin1Char(' '), 0, 2)
+                           : QString());
+    EXPECT_EQ(firstCells, (QStringList{u("类型 : 棉布"), u("0012"), u("A002"), u("类型 : 麻布"),
+                                       u("A004"), u("A001 全棉 \"府绸\"")}));
+    EXPECT_EQ(cellValue(rows, 5, 2).toDouble(), 10.0);
+}
+
+TEST_F(GridExportTest, UnwritableTargetIsReported)
+{
+    test::MessageRecorder messages;
+    test::FileChooser files;
+    files.chooseSave(dir.filePath(u("没有的目录/样品档案.xls")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u("占用.xls")));
+    files.chooseSave(dir.filePath(u("占用")));
+    ExportGridToXls(u("样品档案"), grid.get());
+    ExportGridToXls(u("样品档案"), grid.get());
+    EXPECT_EQ(messages.texts(), (QStringList{u("创建失败,源文件可能处于编辑状态!"),
+                                             u("创建失败,源文件可能处于编辑状态!")}));
+    EXPECT_EQ(messages.last().title, u("提示信息"));
+}
+
+} // namespace
