@@ -1,9 +1,12 @@
 #include "platform/ui/DataTree.h"
 #include "MemoryDataSet.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
 #include "platform/ui/DataTreeModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -167,6 +170,49 @@ TEST_F(DataTreeTest, RedSelectionStyle)
     EXPECT_EQ(tree->palette().color(QPalette::Active, QPalette::Highlight), QColor(255, 0, 0));
     EXPECT_EQ(tree->palette().color(QPalette::Inactive, QPalette::Highlight), QColor(255, 0, 0));
     EXPECT_EQ(tree->selectionBehavior(), QAbstractItemView::SelectRows);
+}
+
+// The category tree shows its query directly; reopening the query rebuilds the tree.
+TEST(DataTreeOnQuery, ReopeningTheQueryRebuildsTheTree)
+{
+    QTemporaryDir dir;
+    Connection connection;
+    QString error;
+    ASSERT_TRUE(connection.open(QStringLiteral("Provider=SQLite;Data Source=") +
+                                    dir.filePath(QStringLiteral("t.db")),
+                                &error))
+        << error.toStdString();
+    connection.exec(QStringLiteral("create table T (CPID varchar(10), CPParent varchar(10), "
+                                   "CPLevel int, CPName varchar(40))"));
+    connection.exec(QStringLiteral("insert into T values ('C1', '-1', 0, 'Fabric'), "
+                                   "('C2', 'C1', 1, 'Cotton'), ('C3', 'C2', 2, 'Combed')"));
+    Query query(&connection);
+    query.setSql(QStringLiteral("select * from T order by CPLevel"));
+    query.open();
+
+    DataTree tree;
+    QAbstractItemModelTester tester(tree.model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    tree.setDataSet(&query, QStringLiteral("CPID"), QStringLiteral("CPParent"),
+                    QStringLiteral("CPName"));
+    tree.resize(220, 300);
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    tree.expandFirstTopLevelOneLevel();
+    EXPECT_EQ(tree.currentRow(), 0);
+    tree.setFocus();
+    QTest::keyClick(&tree, Qt::Key_Down);
+    EXPECT_EQ(query.recNo(), 1);
+    EXPECT_EQ(query.fieldText(QStringLiteral("CPName")), QStringLiteral("Cotton"));
+
+    connection.exec(QStringLiteral("insert into T values ('C4', '-1', 0, 'Trims')"));
+    query.close();
+    query.open();
+    EXPECT_EQ(tree.model()->rowCount(), 2);
+    EXPECT_EQ(tree.currentRow(), 0);
+    EXPECT_FALSE(tree.isExpanded(tree.indexOfRow(0)));
+    tree.expandFirstTopLevelOneLevel();
+    EXPECT_TRUE(tree.isExpanded(tree.indexOfRow(0)));
 }
 
 } // namespace
