@@ -196,11 +196,23 @@ TEST_F(DataGridTest, CommittedEditStoresTheValueThenHandsTheEditorTextToTheWindo
     EXPECT_EQ(ds->text(2, 6), QStringLiteral("150CM"));
     EXPECT_EQ(ds->recNo(), 2);
 
+    // A save button posts the edit in progress before it reads the row.
+    editor = qobject_cast<ButtonLineEdit *>(openEditor(1, name));
+    ASSERT_NE(editor, nullptr);
+    editor->setText(u("府绸"));
+    grid->postEdit();
+    EXPECT_EQ(ds->text(1, 6), u("府绸CM"));
+    EXPECT_EQ(view()->indexWidget(at(1, name)), nullptr);
+    EXPECT_EQ(gridSpy.count(), 2);
+    seen.clear();
+
     // Leaving a cell unchanged is no edit.
     editor = qobject_cast<ButtonLineEdit *>(openEditor(2, name));
     ASSERT_NE(editor, nullptr);
     pressEnter(editor);
-    EXPECT_EQ(gridSpy.count(), 1);
+    grid->postEdit();
+    EXPECT_EQ(gridSpy.count(), 2);
+    EXPECT_TRUE(seen.isEmpty());
 }
 
 TEST_F(DataGridTest, EditorsHandOverTheirText)

@@ -239,6 +239,12 @@ bool DataGrid::isEditable() const
     return m_columnModel->isEditable();
 }
 
+void DataGrid::postEdit()
+{
+    if (QWidget *editor = m_view->indexWidget(m_view->currentIndex()))
+        m_delegate->commitAndClose(editor);
+}
+
 void DataGrid::applyEditTriggers()
 {
     m_view->setEditTriggers(

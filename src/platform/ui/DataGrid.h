@@ -69,6 +69,8 @@ public:
     bool rowSelect() const { return m_rowSelect; }
     void setEditable(bool editable);
     bool isEditable() const;
+    // Ends a cell edit in progress, storing its value, as leaving the cell would.
+    void postEdit();
     void setEnterMovesToNextCell(bool on) { m_enterMovesToNextCell = on; }
     bool enterMovesToNextCell() const { return m_enterMovesToNextCell; }
     void setHeadersCentered(bool centered);

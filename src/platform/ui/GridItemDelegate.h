@@ -28,6 +28,8 @@ public:
 
     // Text a cell's value is edited as: numbers plain, dates as yyyy-MM-dd.
     static QString editText(const QVariant &value);
+    // Stores what the editor holds (when changed) and closes it.
+    void commitAndClose(QWidget *editor);
 
 protected:
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
@@ -36,7 +38,6 @@ protected:
 
 private:
     GridColumn *columnOf(const QModelIndex &index) const;
-    void commitAndClose(QWidget *editor);
 
     DataGrid *m_grid;
 };
