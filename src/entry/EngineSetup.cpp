@@ -12,6 +12,7 @@ void setUpEngine(Connection &connection)
     switch (connection.engine()) {
     case Engine::SQLite:
         Schema::ensure(connection);
+        SqliteServer::configureSession(connection);
         SqliteServer::registerFunctions(connection);
         break;
     case Engine::PostgreSQL:

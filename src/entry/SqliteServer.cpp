@@ -36,6 +36,21 @@ sqlite3 *sqliteHandle(Connection &connection)
 
 } // namespace
 
+QStringList SqliteServer::sessionStatements()
+{
+    // A window fetches whole categories of products: a 64 MB page cache (instead of 2 MB)
+    // keeps the pages of the last fetches at hand, and sorts stay in memory instead of
+    // going through a temporary file.
+    return {QStringLiteral("PRAGMA cache_size = -65536"),
+            QStringLiteral("PRAGMA temp_store = MEMORY")};
+}
+
+void SqliteServer::configureSession(Connection &connection)
+{
+    for (const QString &sql : sessionStatements())
+        connection.exec(sql);
+}
+
 void SqliteServer::registerFunctions(Connection &connection)
 {
     sqlite3 *db = sqliteHandle(connection);

@@ -9,6 +9,11 @@ namespace vorn {
 class SqliteServer : public StatementServer
 {
 public:
+    // The statements that set up a session the way the module wants it (also given to the
+    // sqlite3 client when the benchmarks time the bare SQL).
+    static QStringList sessionStatements();
+    static void configureSession(Connection &connection);
+
     // Registers getPinYin(text) on an open SQLite connection; throws DbError otherwise.
     static void registerFunctions(Connection &connection);
 
