@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QToolBar>
-#include <QAbstractItemView>
 #include <QAction>
 #include <QToolButton>
 
@@ -68,24 +67,6 @@ void setButtonVisible(QToolButton *button, bool visible)
     if (action)
         action->setVisible(visible);
     button->setVisible(visible);
-}
-
-void postEditor(QAbstractItemView *view)
-{
-    if (!view)
-        return;
-    // Open editors are the visible children of the viewport; the view's own slots write and
-    // close them, as they do when an editor loses the focus.
-    const auto children =
-        view->viewport()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
-    for (QWidget *editor : children) {
-        if (!editor->isVisible())
-            continue;
-        QMetaObject::invokeMethod(view, "commitData", Q_ARG(QWidget *, editor));
-        QMetaObject::invokeMethod(view, "closeEditor", Q_ARG(QWidget *, editor),
-                                  Q_ARG(QAbstractItemDelegate::EndEditHint,
-                                        QAbstractItemDelegate::NoHint));
-    }
 }
 
 void guarded(const std::function<void()> &handler)

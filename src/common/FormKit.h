@@ -4,7 +4,6 @@
 #include <QString>
 #include <functional>
 
-class QAbstractItemView;
 class QToolBar;
 class QToolButton;
 class QWidget;
@@ -27,9 +26,6 @@ QToolButton *addButton(QToolBar *bar, const QString &objectName, const QString &
 
 // Shows or hides a toolbar button together with its place on the bar.
 void setButtonVisible(QToolButton *button, bool visible);
-
-// Ends a cell edit in progress in the view and writes it, as moving the focus away does.
-void postEditor(QAbstractItemView *view);
 
 // Runs a handler; a database or other error it does not handle itself reaches the user as the
 // application's default error report (a message box with the error text), never a crash.

@@ -239,7 +239,7 @@ void TfrmZDYHelp::focusSearch()
 {
     ZDYName->setFocus();
     // Moving the focus ends a cell edit in progress, which writes it.
-    FormKit::postEditor(cxGrid1->view());
+    cxGrid1->postEdit();
 }
 
 void TfrmZDYHelp::ToolButton1Click()

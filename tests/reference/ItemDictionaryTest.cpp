@@ -1,6 +1,5 @@
 // The item dictionary dialog driven through its real widgets, on every engine.
 #include "reference/TfrmZDYHelp.h"
-#include "common/FormKit.h"
 #include "common/WorkingDataset.h"
 #include "platform/db/Query.h"
 #include "platform/ui/DataGrid.h"
@@ -112,7 +111,7 @@ protected:
                 editor = e;
         ASSERT_NE(editor, nullptr) << "no editor for " << columnName;
         editor->setText(text);
-        FormKit::postEditor(grid->view());
+        grid->postEdit();
     }
 
     std::unique_ptr<TfrmZDYHelp> dialog;
@@ -155,14 +154,19 @@ TEST_P(ItemDictionaryTest, PicksByDoubleClickOnlyWhileBrowsing)
     int picked = 0;
     QObject::connect(dialog.get(), &QDialog::accepted, [&] { ++picked; });
     const QModelIndex idx = grid->viewIndex(0, grid->column(QStringLiteral("V1Name")));
-    QTest::mouseDClick(grid->view()->viewport(), Qt::LeftButton, {},
-                       grid->view()->visualRect(idx).center());
+    const auto doubleClick = [&] {
+        // QTest's double-click alone does not count as one for an item view that was never
+        // pressed; a user's double-click starts with a click anyway.
+        const QPoint at = grid->view()->visualRect(idx).center();
+        QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(grid->view()->viewport(), Qt::LeftButton, {}, at);
+    };
+    doubleClick();
     EXPECT_EQ(picked, 1);
 
     dialog->show();
     button("TBEdit")->click();
-    QTest::mouseDClick(grid->view()->viewport(), Qt::LeftButton, {},
-                       grid->view()->visualRect(idx).center());
+    doubleClick();
     EXPECT_EQ(picked, 1);
 
     // 选择 picks whatever row is current, even a blank one.
