@@ -38,7 +38,12 @@ QToolBar *createToolBar(QWidget *parent, const QString &objectName)
     bar->setFloatable(false);
     bar->setIconSize(QSize(IconList::Size, IconList::Size));
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    paintSkyBlue(bar);
+    // A toolbar paints its own background through the style; a style sheet colours it.
+    const QColor c = skyBlue();
+    bar->setStyleSheet(QStringLiteral("QToolBar { background: rgb(%1,%2,%3); border: none; }")
+                           .arg(c.red())
+                           .arg(c.green())
+                           .arg(c.blue()));
     return bar;
 }
 

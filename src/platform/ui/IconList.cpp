@@ -32,7 +32,7 @@ Glyph glyphFor(int index)
     case 54: // edit
         return {QColor(200, 140, 20), QStringLiteral("\u270e")};
     case 55: // close
-        return {QColor(150, 30, 30), QStringLiteral("\u23fb")};
+        return {QColor(150, 30, 30), QStringLiteral("\u00d7")};
     case 57: // copy
         return {QColor(110, 80, 170), QStringLiteral("\u2398")};
     case 59: // filter
