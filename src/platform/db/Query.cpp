@@ -61,6 +61,59 @@ sqlite3_stmt *sqliteStatement(const QSqlQuery &q)
     return nullptr;
 }
 
+// Qt's SQLite driver steps a statement onto its first row while executing it and keeps a
+// copy of that row; after that, the statement still stands on that row.
+bool sqliteOnFirstRow(sqlite3_stmt *stmt)
+{
+    return stmt && sqlite3_stmt_busy(stmt);
+}
+
+// Reads the rows of a statement standing on its first row straight from SQLite into the
+// store. Going through QSqlQuery would build a QVariant, and a QString for every text, per
+// value only to copy it into the store and free it again: that took more time than SQLite
+// itself. Each value arrives as the driver hands it over (text as UTF-16, integers as qint64,
+// reals as double, blobs as bytes), so the store converts it exactly as before.
+void fetchSqliteRows(sqlite3_stmt *stmt, int cols, RowStore &store)
+{
+    const FieldList &fields = store.fields();
+    int rc = SQLITE_ROW;
+    while (rc == SQLITE_ROW) {
+        const int r = store.appendRow();
+        for (int c = 0; c < cols; ++c) {
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_NULL:
+                break; // the new row holds NULLs already
+            case SQLITE_INTEGER:
+                store.setValue(r, c, QVariant(qlonglong(sqlite3_column_int64(stmt, c))));
+                break;
+            case SQLITE_FLOAT:
+                store.setValue(r, c, QVariant(sqlite3_column_double(stmt, c)));
+                break;
+            case SQLITE_BLOB: {
+                const char *data = static_cast<const char *>(sqlite3_column_blob(stmt, c));
+                store.setValue(r, c, QVariant(QByteArray(data, sqlite3_column_bytes(stmt, c))));
+                break;
+            }
+            default: {
+                const auto *text = static_cast<const QChar *>(sqlite3_column_text16(stmt, c));
+                const qsizetype size = sqlite3_column_bytes16(stmt, c) / qsizetype(sizeof(QChar));
+                if (fields[c].type == FieldType::String)
+                    store.setText(r, c, QStringView(text, size));
+                else
+                    store.setValue(r, c, QVariant(QString(text, size)));
+            }
+            }
+        }
+        rc = sqlite3_step(stmt);
+    }
+    // Reset as the driver does when the rows end; after a failed step SQLite then names the
+    // error, which is reported in the driver's words.
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_DONE)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt))) +
+                      QStringLiteral(" Unable to fetch row"));
+}
+
 QString normalisedParam(const QString &name)
 {
     return name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name;
@@ -159,16 +212,18 @@ void Query::open()
     const int size = q.size();
     if (size > 0)
         store->reserve(size);
-    while (q.next()) {
-        const int r = store->appendRow();
-        for (int c = 0; c < cols; ++c) {
-            const QVariant v = q.value(c);
-            if (!v.isNull())
-                store->setValue(r, c, v);
+    if (sqliteOnFirstRow(stmt)) {
+        fetchSqliteRows(stmt, cols, *store);
+    } else {
+        while (q.next()) {
+            const int r = store->appendRow();
+            // setValue leaves a NULL as the new row already has it.
+            for (int c = 0; c < cols; ++c)
+                store->setValue(r, c, q.value(c));
         }
+        if (q.lastError().isValid())
+            throw DbError(q.lastError().text());
     }
-    if (q.lastError().isValid())
-        throw DbError(q.lastError().text());
     for (int i = 0; i < m_calculated.size(); ++i) {
         const int col = cols + i;
         for (int r = 0; r < store->rowCount(); ++r)

@@ -25,6 +25,11 @@ QDateTime parseDateTimeText(const QString &s)
     return dt;
 }
 
+// At most this many slots past the last row are filled with NULLs ahead of use. Filling by
+// doubling would write up to half of a large store's arrays for nothing (the arrays' blocks
+// still grow by doubling, but the part not yet filled is never touched).
+constexpr qsizetype kMaxGrowthRows = 16384;
+
 } // namespace
 
 RowStore::RowStore(FieldList fields) : m_fields(std::move(fields)), m_cols(m_fields.size()) {}
@@ -53,22 +58,34 @@ void RowStore::reserve(int rows)
 
 int RowStore::appendRow()
 {
-    for (int c = 0; c < m_cols.size(); ++c) {
-        Column &col = m_cols[c];
-        col.nulls.append(1);
-        switch (m_fields[c].type) {
-        case FieldType::String:
-            col.start.append(0);
-            col.len.append(0);
-            break;
-        case FieldType::Number:
-            col.reals.append(0.0);
-            break;
-        case FieldType::Bytes:
-            col.bytes.append(QByteArray());
-            break;
-        default:
-            col.ints.append(0);
+    // The column arrays are grown in steps ahead of the rows, already holding NULLs, so a
+    // fetch of 100,000 rows does not append to every array of every column once per row.
+    // Slots past the last row always hold NULLs (removeRow shifts them down with the rest).
+    if (!m_cols.isEmpty() && m_rows == m_cols[0].nulls.size()) {
+        // A step that grows with the store but stays small against it, as every slot is
+        // written now; not past the room reserve() or earlier growth left, if there is some.
+        const qsizetype size = m_rows;
+        const qsizetype room = m_cols[0].nulls.capacity();
+        qsizetype grown = size + qBound<qsizetype>(64, size, kMaxGrowthRows);
+        if (room > size)
+            grown = qMin(grown, room);
+        for (int c = 0; c < m_cols.size(); ++c) {
+            Column &col = m_cols[c];
+            col.nulls.resize(grown, 1);
+            switch (m_fields[c].type) {
+            case FieldType::String:
+                col.start.resize(grown, 0);
+                col.len.resize(grown, 0);
+                break;
+            case FieldType::Number:
+                col.reals.resize(grown, 0.0);
+                break;
+            case FieldType::Bytes:
+                col.bytes.resize(grown, QByteArray());
+                break;
+            default:
+                col.ints.resize(grown, 0);
+            }
         }
     }
     return m_rows++;
@@ -91,13 +108,15 @@ void RowStore::setText(int row, int col, QStringView text)
     c.nulls[row] = 0;
     // A value that fits where the old one was is overwritten in place; otherwise it goes
     // to the end of the arena.
-    if (quint32(text.size()) <= c.len[row] && c.len[row] > 0) {
+    const quint32 n = quint32(text.size());
+    quint32 &len = c.len[row];
+    if (n <= len && len > 0) {
         std::copy(text.begin(), text.end(), c.arena.data() + c.start[row]);
     } else {
         c.start[row] = quint32(c.arena.size());
         c.arena.append(text);
     }
-    c.len[row] = quint32(text.size());
+    len = n;
 }
 
 void RowStore::setValue(int row, int col, const QVariant &value)
@@ -109,16 +128,26 @@ void RowStore::setValue(int row, int col, const QVariant &value)
     Column &c = m_cols[col];
     const FieldType type = m_fields[col].type;
     bool ok = true;
+    // A fetch hands over text for text columns, doubles for decimals and whole numbers for
+    // integers; those are read in place instead of through QVariant's conversions, which copy
+    // the text or go through a table of conversions for every cell.
+    const int typeId = value.metaType().id();
     switch (type) {
     case FieldType::String:
-        if (value.metaType().id() == QMetaType::QDate)
+        if (typeId == QMetaType::QString)
+            setText(row, col, *static_cast<const QString *>(value.constData()));
+        else if (typeId == QMetaType::QDate)
             setText(row, col, value.toDate().toString(Qt::ISODate));
-        else if (value.metaType().id() == QMetaType::QDateTime)
+        else if (typeId == QMetaType::QDateTime)
             setText(row, col, value.toDateTime().toString(Qt::ISODate));
         else
             setText(row, col, value.toString());
         return;
     case FieldType::Integer: {
+        if (typeId == QMetaType::LongLong) {
+            c.ints[row] = *static_cast<const qlonglong *>(value.constData());
+            break;
+        }
         qint64 v = value.toLongLong(&ok);
         if (!ok) {
             const QString s = value.toString().trimmed();
@@ -146,6 +175,10 @@ void RowStore::setValue(int row, int col, const QVariant &value)
         break;
     }
     case FieldType::Number: {
+        if (typeId == QMetaType::Double) {
+            c.reals[row] = *static_cast<const double *>(value.constData());
+            break;
+        }
         double d = value.toDouble(&ok);
         if (!ok) {
             const QString s = value.toString().trimmed();
