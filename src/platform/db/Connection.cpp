@@ -3,9 +3,11 @@
 #include "DbError.h"
 
 #include <QAtomicInt>
-#include <QFileInfo>
 #include <QDir>
+#include <QFileInfo>
+#include <QMap>
 #include <QSqlError>
+#include <QSqlIndex>
 #include <QSqlQuery>
 
 namespace vorn {
@@ -85,6 +87,9 @@ void Connection::close()
 {
     if (!QSqlDatabase::contains(m_name))
         return;
+    m_prepared.clear(); // statements go before their connection
+    m_preparedOrder.clear();
+    m_primaryKeys.clear();
     {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         if (m_inTransaction)
@@ -110,6 +115,76 @@ void Connection::exec(const QString &sql)
     QSqlQuery q(database());
     if (!q.exec(sql))
         throw DbError(q.lastError().text());
+}
+
+Connection::PreparedStatement &Connection::prepared(const QString &sql)
+{
+    constexpr int kKept = 64;
+    auto it = m_prepared.find(sql);
+    if (it != m_prepared.end()) {
+        m_preparedOrder.removeOne(sql);
+        m_preparedOrder.append(sql);
+        return **it;
+    }
+    auto statement = std::make_shared<PreparedStatement>();
+    statement->query = QSqlQuery(database());
+    statement->query.setForwardOnly(true);
+    statement->query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    if (!statement->query.prepare(sql))
+        throw DbError(statement->query.lastError().text());
+    if (m_preparedOrder.size() >= kKept)
+        m_prepared.remove(m_preparedOrder.takeFirst());
+    m_preparedOrder.append(sql);
+    return **m_prepared.insert(sql, std::move(statement));
+}
+
+void Connection::forgetPrepared(const QString &sql)
+{
+    m_prepared.remove(sql);
+    m_preparedOrder.removeOne(sql);
+}
+
+QStringList Connection::primaryKey(const QString &table)
+{
+    const QString key = table.toLower();
+    auto it = m_primaryKeys.constFind(key);
+    if (it != m_primaryKeys.constEnd())
+        return *it;
+    QStringList columns;
+    QSqlQuery q(database());
+    switch (m_spec.engine) {
+    case Engine::SQLite: {
+        // pk holds the column's position in the key, 0 for other columns.
+        if (!q.exec(QStringLiteral("pragma table_info(\"%1\")").arg(table)))
+            throw DbError(q.lastError().text());
+        QMap<int, QString> byPosition;
+        while (q.next())
+            if (q.value(5).toInt() > 0)
+                byPosition.insert(q.value(5).toInt(), q.value(1).toString());
+        columns = byPosition.values();
+        break;
+    }
+    case Engine::PostgreSQL:
+        // Unquoted names are folded to lower case by PostgreSQL.
+        q.prepare(QStringLiteral(
+            "select a.attname from pg_index i"
+            " join pg_attribute a on a.attrelid = i.indrelid and a.attnum = any(i.indkey)"
+            " where i.indisprimary and i.indrelid = to_regclass(?)"
+            " order by array_position(i.indkey, a.attnum)"));
+        q.addBindValue(table.toLower());
+        if (!q.exec())
+            throw DbError(q.lastError().text());
+        while (q.next())
+            columns << q.value(0).toString();
+        break;
+    default: {
+        const QSqlIndex idx = database().primaryIndex(table);
+        for (int i = 0; i < idx.count(); ++i)
+            columns << idx.fieldName(i);
+    }
+    }
+    m_primaryKeys.insert(key, columns);
+    return columns;
 }
 
 void Connection::beginTransaction()

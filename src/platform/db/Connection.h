@@ -2,9 +2,15 @@
 
 #include "ConnectionString.h"
 
+#include "FieldDef.h"
+
+#include <QHash>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <memory>
 
 namespace vorn {
 
@@ -40,10 +46,31 @@ public:
     // Runs one statement without result rows; throws DbError on failure.
     void exec(const QString &sql);
 
+    // A statement prepared once per text and kept for the next use: the windows run the same
+    // few statements again and again, and preparing is a good part of a short look-up (a
+    // parse in SQLite, round trips to a server). The result's column list is kept with it.
+    struct PreparedStatement
+    {
+        QSqlQuery query;
+        FieldList fields;
+        bool fieldsKnown = false;
+    };
+    // Throws DbError when the text does not prepare.
+    PreparedStatement &prepared(const QString &sql);
+    // Drops a statement that failed, so that the next use prepares it afresh.
+    void forgetPrepared(const QString &sql);
+
+    // Columns of a table's primary key, asked of the engine's catalogue once per table. The
+    // table name comes from the code, never from input.
+    QStringList primaryKey(const QString &table);
+
 private:
     QString m_name;
     ConnectionSpec m_spec;
     bool m_inTransaction = false;
+    QHash<QString, std::shared_ptr<PreparedStatement>> m_prepared;
+    QStringList m_preparedOrder; // least recently used first
+    QHash<QString, QStringList> m_primaryKeys;
 };
 
 } // namespace vorn

@@ -6,7 +6,6 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
-#include <QSqlIndex>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
@@ -179,32 +178,41 @@ void Query::open()
     if (!m_connection || !m_connection->isOpen())
         throw DbError(QStringLiteral("The database connection is not open"));
     close();
-    QSqlQuery q(m_connection->database());
-    q.setForwardOnly(true);
-    q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-    if (!q.prepare(m_sql))
-        throw DbError(q.lastError().text());
+    Connection::PreparedStatement &ps = m_connection->prepared(m_sql);
+    QSqlQuery &q = ps.query;
     for (const auto &b : m_bindings)
         q.bindValue(b.first, b.second);
-    if (!q.exec())
-        throw DbError(q.lastError().text());
-
-    const QSqlRecord rec = q.record();
-    const int cols = rec.count();
-    FieldList fields;
-    fields.reserve(cols + m_calculated.size());
-    sqlite3_stmt *stmt = m_connection->engine() == Engine::SQLite ? sqliteStatement(q) : nullptr;
-    for (int c = 0; c < cols; ++c) {
-        if (m_connection->engine() == Engine::SQLite) {
-            fields.append(sqliteFieldDef(stmt, c, rec.field(c)));
-        } else {
-            const QSqlField f = rec.field(c);
-            FieldDef def{f.name().trimmed(), fieldTypeFromMetaType(f.metaType().id()), 0};
-            if (def.type == FieldType::String && f.length() > 0)
-                def.size = f.length();
-            fields.append(def);
-        }
+    if (!q.exec()) {
+        const QString why = q.lastError().text();
+        m_connection->forgetPrepared(m_sql);
+        throw DbError(why);
     }
+    // Whatever happens below, the statement is reset for its next use and holds no lock.
+    struct Finish
+    {
+        QSqlQuery &q;
+        ~Finish() { q.finish(); }
+    } finish{q};
+
+    const int cols = q.record().count();
+    sqlite3_stmt *stmt = m_connection->engine() == Engine::SQLite ? sqliteStatement(q) : nullptr;
+    if (!ps.fieldsKnown) {
+        const QSqlRecord rec = q.record();
+        ps.fields.clear();
+        for (int c = 0; c < cols; ++c) {
+            if (m_connection->engine() == Engine::SQLite) {
+                ps.fields.append(sqliteFieldDef(stmt, c, rec.field(c)));
+            } else {
+                const QSqlField f = rec.field(c);
+                FieldDef def{f.name().trimmed(), fieldTypeFromMetaType(f.metaType().id()), 0};
+                if (def.type == FieldType::String && f.length() > 0)
+                    def.size = f.length();
+                ps.fields.append(def);
+            }
+        }
+        ps.fieldsKnown = true;
+    }
+    FieldList fields = ps.fields;
     for (const Calculated &calc : m_calculated)
         fields.append({calc.name, calc.type, 0});
 
@@ -245,14 +253,25 @@ void Query::execSql()
     if (!m_connection || !m_connection->isOpen())
         throw DbError(QStringLiteral("The database connection is not open"));
     close();
-    QSqlQuery q(m_connection->database());
-    if (!q.prepare(m_sql))
-        throw DbError(q.lastError().text());
+    if (m_bindings.isEmpty()) {
+        // Without values to bind the text runs as it is: data definition included, which a
+        // server will not prepare.
+        QSqlQuery q(m_connection->database());
+        if (!q.exec(m_sql))
+            throw DbError(q.lastError().text());
+        m_rowsAffected = q.numRowsAffected();
+        return;
+    }
+    QSqlQuery &q = m_connection->prepared(m_sql).query;
     for (const auto &b : m_bindings)
         q.bindValue(b.first, b.second);
-    if (!q.exec())
-        throw DbError(q.lastError().text());
+    if (!q.exec()) {
+        const QString why = q.lastError().text();
+        m_connection->forgetPrepared(m_sql);
+        throw DbError(why);
+    }
     m_rowsAffected = q.numRowsAffected();
+    q.finish();
 }
 
 void Query::close()
@@ -408,10 +427,7 @@ QString Query::updateTable() const
 
 QStringList Query::keyFields(const QString &table) const
 {
-    const QSqlIndex idx = m_connection->database().primaryIndex(table);
-    QStringList keys;
-    for (int i = 0; i < idx.count(); ++i)
-        keys << idx.fieldName(i);
+    const QStringList keys = m_connection->primaryKey(table);
     if (keys.isEmpty())
         throw DbError(QStringLiteral("Table %1 has no primary key").arg(table));
     return keys;
@@ -454,8 +470,9 @@ void Query::post()
             sets << m_store->fields()[c].name + QStringLiteral("=?");
         for (const QString &k : keys)
             where << k + QStringLiteral("=?");
-        q.prepare(QStringLiteral("update %1 set %2 where %3")
-                      .arg(table, sets.join(QLatin1Char(',')), where.join(QStringLiteral(" and "))));
+        q.prepare(
+            QStringLiteral("update %1 set %2 where %3")
+                .arg(table, sets.join(QLatin1Char(',')), where.join(QStringLiteral(" and "))));
         for (int c : cols)
             q.addBindValue(m_store->value(storeR, c));
         for (const QString &k : keys) {
@@ -503,7 +520,8 @@ void Query::deleteRow()
     for (const QString &k : keys)
         where << k + QStringLiteral("=?");
     QSqlQuery q(m_connection->database());
-    q.prepare(QStringLiteral("delete from %1 where %2").arg(table, where.join(QStringLiteral(" and "))));
+    q.prepare(
+        QStringLiteral("delete from %1 where %2").arg(table, where.join(QStringLiteral(" and "))));
     for (const QString &k : keys)
         q.addBindValue(value(m_recNo, requireField(k)));
     if (!q.exec())
