@@ -230,19 +230,10 @@ bool DemoDataGenerator::hasData(Connection &connection)
 
 void DemoDataGenerator::clear(Connection &connection)
 {
-    const bool own = !connection.inTransaction();
-    if (own)
-        connection.beginTransaction();
-    try {
+    connection.withTransaction([&] {
         for (const QString &table : Schema::tableNames())
             connection.exec(QStringLiteral("delete from %1").arg(table));
-        if (own)
-            connection.commit();
-    } catch (...) {
-        if (own)
-            connection.rollback();
-        throw;
-    }
+    });
 }
 
 DemoDataGenerator::Summary DemoDataGenerator::fill(Connection &connection, const Progress &progress)

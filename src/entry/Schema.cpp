@@ -132,25 +132,16 @@ void Schema::create(Connection &connection)
     const QStringList parts = statements(script(connection.engine()), connection.engine());
     if (parts.isEmpty())
         throw DbError(QStringLiteral("No schema is known for this database engine"));
-    const bool own = !connection.inTransaction();
-    if (own && connection.engine() == Engine::SQLite) {
+    if (!connection.inTransaction() && connection.engine() == Engine::SQLite) {
         // Write-ahead logging: readers no longer block the writer, and a commit costs one
         // append instead of a rewritten journal (two workstations drawing 500 serial numbers
         // each: 0.5 s instead of 10 s). The mode stays with the file; it wants a local disk.
         connection.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     }
-    if (own)
-        connection.beginTransaction();
-    try {
+    connection.withTransaction([&] {
         for (const QString &sql : parts)
             connection.exec(sql);
-        if (own)
-            connection.commit();
-    } catch (...) {
-        if (own)
-            connection.rollback();
-        throw;
-    }
+    });
 }
 
 void Schema::ensure(Connection &connection)

@@ -11,8 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QWidget>
+#include "ScratchDatabase.h"
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -149,12 +149,7 @@ class ApplyFilterTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        QString error;
-        ASSERT_TRUE(conn.open(QStringLiteral("Provider=SQLite;Data Source=") + dir.path() +
-                                  QStringLiteral("/t.db"),
-                              &error))
-            << error.toStdString();
+        ASSERT_TRUE(scratch.ok());
         conn.exec(QStringLiteral("create table CP_YDang (CYID varchar(10) primary key, "
                                  "CYNO varchar(20), CYName varchar(40), Price DECIMAL(18,4))"));
         conn.exec(QStringLiteral("insert into CP_YDang values ('A1','CP12-01','全棉府绸',12.5),"
@@ -172,8 +167,8 @@ protected:
         return out;
     }
 
-    QTemporaryDir dir;
-    Connection conn;
+    test::ScratchDatabase scratch;
+    Connection &conn = scratch.connection();
     Query query{&conn};
 };
 

@@ -1,14 +1,14 @@
 // Writing a working row back into a table row: which grid columns are copied, and how empty
 // values are written.
 #include "common/CopyRow.h"
+#include "UiStandIns.h"
 #include "common/WorkingDataset.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/GridColumn.h"
-#include "UiStandIns.h"
 
-#include <QTemporaryDir>
+#include "ScratchDatabase.h"
 #include <gtest/gtest.h>
 
 using namespace vorn;
@@ -20,9 +20,7 @@ class CopyRowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(conn.open(QStringLiteral("Provider=SQLite;Data Source=") +
-                              dir.filePath(QStringLiteral("t.db"))));
+        ASSERT_TRUE(scratch.ok());
         conn.exec(QStringLiteral("create table L (ID varchar(10) primary key, Note varchar(20), "
                                  "CIF DECIMAL(18,4), Rate DECIMAL(18,4), Hidden varchar(20), "
                                  "Other varchar(20))"));
@@ -63,8 +61,8 @@ protected:
         return out;
     }
 
-    QTemporaryDir dir;
-    Connection conn;
+    test::ScratchDatabase scratch;
+    Connection &conn = scratch.connection();
     Query source{&conn};
     Query dest{&conn};
     WorkingDataset cds;
@@ -75,18 +73,18 @@ protected:
 TEST_F(CopyRowTest, CopiesVisibleTaggedColumnsEmptyAsNull)
 {
     EXPECT_TRUE(CopyRowToTable(dest, &grid, cds, QStringLiteral("L"), 3));
-    EXPECT_EQ(stored(), (QStringList{QStringLiteral("NULL"), QStringLiteral("NULL"),
-                                     QStringLiteral("NULL"), QStringLiteral("NULL"),
-                                     QStringLiteral("NULL")}));
+    EXPECT_EQ(stored(),
+              (QStringList{QStringLiteral("NULL"), QStringLiteral("NULL"), QStringLiteral("NULL"),
+                           QStringLiteral("NULL"), QStringLiteral("NULL")}));
     EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(CopyRowTest, ZeroRuleWritesHiddenColumnsAndZeroForMarkedOnes)
 {
     EXPECT_TRUE(CopyRowToTableZero(dest, &grid, cds, QStringLiteral("L"), 3));
-    EXPECT_EQ(stored(), (QStringList{QStringLiteral("NULL"), QStringLiteral("0"),
-                                     QStringLiteral("NULL"), QStringLiteral("kept"),
-                                     QStringLiteral("NULL")}));
+    EXPECT_EQ(stored(),
+              (QStringList{QStringLiteral("NULL"), QStringLiteral("0"), QStringLiteral("NULL"),
+                           QStringLiteral("kept"), QStringLiteral("NULL")}));
 }
 
 TEST_F(CopyRowTest, ValuesKeepTheirKind)
@@ -95,9 +93,9 @@ TEST_F(CopyRowTest, ValuesKeepTheirKind)
     cds.setFieldValue(u"CIF", 1.25);
     cds.setFieldValue(u"Rate", QStringLiteral("6.5"));
     EXPECT_TRUE(CopyRowToTableZero(dest, &grid, cds, QStringLiteral("L"), 3));
-    EXPECT_EQ(stored(), (QStringList{QStringLiteral("O'Neil 备注"), QStringLiteral("1.25"),
-                                     QStringLiteral("6.5"), QStringLiteral("kept"),
-                                     QStringLiteral("NULL")}));
+    EXPECT_EQ(stored(),
+              (QStringList{QStringLiteral("O'Neil 备注"), QStringLiteral("1.25"),
+                           QStringLiteral("6.5"), QStringLiteral("kept"), QStringLiteral("NULL")}));
 }
 
 TEST_F(CopyRowTest, AFieldTheTableLacksIsReportedAndWhatWasCopiedStays)

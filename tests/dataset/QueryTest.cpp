@@ -5,8 +5,8 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 
+#include "ScratchDatabase.h"
 #include <QAbstractItemModelTester>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace vorn;
@@ -18,9 +18,7 @@ class QueryTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(conn.open(QStringLiteral("Provider=SQLite;Data Source=") +
-                              dir.filePath(QStringLiteral("q.db"))));
+        ASSERT_TRUE(scratch.ok());
         conn.exec(QStringLiteral(
             "create table T (ID varchar(8) primary key, Name TEXT, Qty INTEGER, "
             "Price DECIMAL(18,4), Made DATE, Stamp DATETIME, Pic BLOB, Flag BOOLEAN)"));
@@ -30,8 +28,8 @@ protected:
             "'2026-12-31 23:59:59',x'',NULL)"));
     }
 
-    QTemporaryDir dir;
-    Connection conn;
+    test::ScratchDatabase scratch;
+    Connection &conn = scratch.connection();
 };
 
 TEST_F(QueryTest, ValuesArriveWithTheKindTheSchemaDeclares)

@@ -3,8 +3,8 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 
+#include "ScratchDatabase.h"
 #include <QAbstractItemModelTester>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace vorn;
@@ -16,12 +16,7 @@ class WorkingDatasetTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        QString error;
-        ASSERT_TRUE(conn.open(QStringLiteral("Provider=SQLite;Data Source=") + dir.path() +
-                                  QStringLiteral("/t.db"),
-                              &error))
-            << error.toStdString();
+        ASSERT_TRUE(scratch.ok());
         conn.exec(QStringLiteral("create table P (ID varchar(10) primary key, Name TEXT, "
                                  "Qty DECIMAL(18,4), Made DATE)"));
         conn.exec(QStringLiteral("insert into P values ('A1','全棉府绸',1.5,'2026-01-02'),"
@@ -36,8 +31,8 @@ protected:
         return q;
     }
 
-    QTemporaryDir dir;
-    Connection conn;
+    test::ScratchDatabase scratch;
+    Connection &conn = scratch.connection();
     QObject owner;
 };
 

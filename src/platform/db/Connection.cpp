@@ -203,6 +203,22 @@ void Connection::beginTransaction()
     m_inTransaction = true;
 }
 
+void Connection::withTransaction(const std::function<void()> &work)
+{
+    const bool own = !m_inTransaction;
+    if (own)
+        beginTransaction();
+    try {
+        work();
+        if (own)
+            commit();
+    } catch (...) {
+        if (own)
+            rollback();
+        throw;
+    }
+}
+
 void Connection::commit()
 {
     if (!m_inTransaction)

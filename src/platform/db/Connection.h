@@ -42,6 +42,9 @@ public:
     void commit();
     void rollback(); // never throws; harmless when no transaction is open
     bool inTransaction() const { return m_inTransaction; }
+    // Runs work inside the caller's open transaction, or inside one of its own that is
+    // committed at the end and rolled back when work throws.
+    void withTransaction(const std::function<void()> &work);
 
     // Runs one statement without result rows; throws DbError on failure.
     void exec(const QString &sql);
