@@ -158,7 +158,7 @@ void WorkingDataset::setExtra(Row &row, int extra, const QVariant &v)
             bool ok = false;
             const int v2 = v.toInt(&ok);
             if (!ok)
-                throw DbError(QStringLiteral("'%1' is not a valid integer value for field Sindex")
+                throw DbError(QStringLiteral("'%1' 不是有效的整数（字段 Sindex）")
                                   .arg(v.toString()));
             row.sindex = v2;
             row.bits &= quint8(~SindexNull);

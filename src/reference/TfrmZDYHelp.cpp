@@ -436,7 +436,7 @@ void TfrmZDYHelp::saveColumn(Column column, const QString &text)
         bool ok = false;
         const double number = t.toDouble(&ok);
         if (!ok)
-            throw DbError(QStringLiteral("'%1' is not a valid number").arg(t));
+            throw DbError(QStringLiteral("'%1' 不是有效的数字（顺序号）").arg(t));
         ClientDataSet1->setFieldValue(u"OrderNo", v);
         set = QStringLiteral("OrderNo");
         value = number;

@@ -159,7 +159,7 @@ void RowStore::setValue(int row, int col, const QVariant &value)
             v = qint64(d);
         }
         if (!ok)
-            throw DbError(QStringLiteral("'%1' is not a valid integer value for field %2")
+            throw DbError(QStringLiteral("'%1' 不是有效的整数（字段 %2）")
                               .arg(value.toString(), m_fields[col].name));
         c.ints[row] = v;
         break;
@@ -189,7 +189,7 @@ void RowStore::setValue(int row, int col, const QVariant &value)
             d = s.toDouble(&ok);
         }
         if (!ok)
-            throw DbError(QStringLiteral("'%1' is not a valid number for field %2")
+            throw DbError(QStringLiteral("'%1' 不是有效的数字（字段 %2）")
                               .arg(value.toString(), m_fields[col].name));
         c.reals[row] = d;
         break;
@@ -209,7 +209,7 @@ void RowStore::setValue(int row, int col, const QVariant &value)
             d = parseDateTimeText(s).date();
         }
         if (!d.isValid())
-            throw DbError(QStringLiteral("'%1' is not a valid date for field %2")
+            throw DbError(QStringLiteral("'%1' 不是有效的日期（字段 %2）")
                               .arg(value.toString(), m_fields[col].name));
         c.ints[row] = d.toJulianDay();
         break;
@@ -229,7 +229,7 @@ void RowStore::setValue(int row, int col, const QVariant &value)
             dt = parseDateTimeText(s);
         }
         if (!dt.isValid())
-            throw DbError(QStringLiteral("'%1' is not a valid date and time for field %2")
+            throw DbError(QStringLiteral("'%1' 不是有效的日期时间（字段 %2）")
                               .arg(value.toString(), m_fields[col].name));
         c.ints[row] = dt.toMSecsSinceEpoch();
         break;
