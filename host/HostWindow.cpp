@@ -82,6 +82,11 @@ uintptr_t HostWindow::openKind(int kind)
         m_getDllForm(&m_host, 0, kind, 0, m_options.styleFlag, 0, op.constData(), "",
                      caption.constData(), readOnly.constData(), "", "", "", "", "", "", "", "",
                      "", conn.constData());
+    // A window of a style other than 0 comes back hidden: showing it is the host's part.
+    if (handle && m_options.styleFlag != 0) {
+        if (QWidget *w = QWidget::find(WId(handle)))
+            w->show();
+    }
     statusBar()->showMessage(handle ? QStringLiteral("窗口已打开") : QStringLiteral("未打开窗口"),
                              3000);
     return handle;

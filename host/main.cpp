@@ -27,7 +27,7 @@ int main(int argc, char *argv[])
                               QStringLiteral("text"));
     QCommandLineOption roOpt(QStringLiteral("read-only"), QStringLiteral("Browse-only flag (\"1\" hides editing buttons)."),
                              QStringLiteral("flag"), QStringLiteral("0"));
-    QCommandLineOption styleOpt(QStringLiteral("style"), QStringLiteral("Style flag: 0 = MDI child, other = top-level."),
+    QCommandLineOption styleOpt(QStringLiteral("style-flag"), QStringLiteral("Style flag: 0 = maximised MDI child, other = hidden top-level window (Qt takes --style for itself)."),
                                 QStringLiteral("N"), QStringLiteral("0"));
     QCommandLineOption connOpt(QStringLiteral("connection"), QStringLiteral("OLE DB connection string (default: embedded SQLite in the data folder)."),
                                QStringLiteral("string"));
