@@ -278,7 +278,8 @@ TEST_P(ItemDictionaryTest, ColumnEditsAreWrittenAtOnceAndClearedCellsStoreZero)
     // A flag that is not an integer is refused, with a message, and nothing is written.
     typeIntoCell(row, "V1ZdyFlag", QStringLiteral("abc"));
     ASSERT_EQ(messages.shown().size(), 1);
-    EXPECT_EQ(messages.last().text, QStringLiteral("'abc' 不是有效的整数（字段 ZdyFlag）"));
+    // (PostgreSQL names the field in lower case.)
+    EXPECT_EQ(messages.last().text.toLower(), QStringLiteral("'abc' 不是有效的整数（字段 zdyflag）"));
     EXPECT_EQ(read()[2], QStringLiteral("0"));
 
     // A column edit on a row without a name asks for the name first.
