@@ -1,9 +1,13 @@
 #include "GridExport.h"
 
+#include "platform/db/DataSet.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Messages.h"
 #include "platform/xls/XlsWriter.h"
+
+#include <QTimeZone>
+#include <limits>
 
 namespace vorn {
 
@@ -24,6 +28,41 @@ bool isTruthy(const QVariant &v)
     }
     return v.toDouble() != 0.0;
 }
+
+// The local date and time of instants, for the date cells of an export. Converting each one
+// through the C library asks the time zone database (a file system call) every time; the
+// offset is the same between two transitions of the zone, so it is looked up once per span.
+class WallClock
+{
+public:
+    QDateTime at(qint64 msecs)
+    {
+        if (!m_zone.hasTransitions())
+            return QDateTime::fromMSecsSinceEpoch(msecs);
+        if (msecs < m_from || msecs >= m_to)
+            lookUp(msecs);
+        // A date-time in UTC whose date and time read as the local clock shows them.
+        return QDateTime::fromMSecsSinceEpoch(msecs + m_offset, Qt::UTC);
+    }
+
+private:
+    void lookUp(qint64 msecs)
+    {
+        const QDateTime instant = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
+        m_offset = qint64(m_zone.offsetFromUtc(instant)) * 1000;
+        const QTimeZone::OffsetData before = m_zone.previousTransition(instant.addMSecs(1));
+        const QTimeZone::OffsetData after = m_zone.nextTransition(instant);
+        m_from = before.atUtc.isValid() ? before.atUtc.toMSecsSinceEpoch()
+                                        : std::numeric_limits<qint64>::min();
+        m_to = after.atUtc.isValid() ? after.atUtc.toMSecsSinceEpoch()
+                                     : std::numeric_limits<qint64>::max();
+    }
+
+    QTimeZone m_zone = QTimeZone::systemTimeZone();
+    qint64 m_from = 0;
+    qint64 m_to = 0;
+    qint64 m_offset = 0;
+};
 
 } // namespace
 
@@ -55,6 +94,14 @@ void ExportGridToXls(const QString &defaultFileName, DataGrid *grid)
     for (const GridColumn *col : columns)
         captions << col->headerText();
     XlsWriter writer(captions);
+    // Cells are read from the dataset by field position and kind, text without copying it:
+    // an export reads millions of cells.
+    const DataSet *ds = grid->dataSet();
+    QVector<int> fieldOf(columns.size(), -1);
+    for (int c = 0; c < columns.size(); ++c)
+        fieldOf[c] = ds ? ds->fieldIndex(columns[c]->fieldName()) : -1;
+    QString scratch;
+    WallClock clock;
     // Group rows come out as a line of their own, as the grid shows them when expanded.
     for (const GroupingProxyModel::DisplayRow &row : grid->allRows()) {
         writer.beginRow();
@@ -63,12 +110,28 @@ void ExportGridToXls(const QString &defaultFileName, DataGrid *grid)
             continue;
         }
         for (int c = 0; c < columns.size(); ++c) {
-            GridColumn *col = columns[c];
-            const QVariant value = grid->cellValue(row.sourceRow, col);
-            if (col->editor() == GridColumn::Editor::CheckBox)
-                writer.setBool(c, isTruthy(value));
-            else
-                writer.setValue(c, value);
+            const int f = fieldOf[c];
+            const bool null = f < 0 || ds->isNull(row.sourceRow, f);
+            if (columns[c]->editor() == GridColumn::Editor::CheckBox) {
+                writer.setBool(c, !null && isTruthy(ds->value(row.sourceRow, f)));
+                continue;
+            }
+            if (null)
+                continue;
+            switch (ds->fields()[f].type) {
+            case FieldType::String:
+                writer.setText(c, ds->textView(row.sourceRow, f, scratch));
+                break;
+            case FieldType::Number:
+            case FieldType::Integer:
+                writer.setNumber(c, ds->value(row.sourceRow, f).toDouble());
+                break;
+            case FieldType::DateTime:
+                writer.setDateTime(c, clock.at(ds->dateTimeMSecs(row.sourceRow, f)));
+                break;
+            default:
+                writer.setValue(c, ds->value(row.sourceRow, f));
+            }
         }
     }
     QString error;

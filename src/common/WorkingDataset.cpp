@@ -158,8 +158,8 @@ void WorkingDataset::setExtra(Row &row, int extra, const QVariant &v)
             bool ok = false;
             const int v2 = v.toInt(&ok);
             if (!ok)
-                throw DbError(QStringLiteral("'%1' 不是有效的整数（字段 Sindex）")
-                                  .arg(v.toString()));
+                throw DbError(
+                    QStringLiteral("'%1' 不是有效的整数（字段 Sindex）").arg(v.toString()));
             row.sindex = v2;
             row.bits &= quint8(~SindexNull);
         }
@@ -216,6 +216,22 @@ QString WorkingDataset::text(int row, int col) const
         return v.toString();
     }
     return r.src >= 0 ? m_base->text(r.src, col) : m_own.text(-(r.src + 1), col);
+}
+
+QStringView WorkingDataset::textView(int row, int col, QString &scratch) const
+{
+    if (col >= m_sourceCols || m_fields[col].type != FieldType::String)
+        return DataSet::textView(row, col, scratch);
+    const Row &r = m_rows[rowIndex(row)];
+    return r.src >= 0 ? m_base->textView(r.src, col) : m_own.textView(-(r.src + 1), col);
+}
+
+qint64 WorkingDataset::dateTimeMSecs(int row, int col) const
+{
+    if (col >= m_sourceCols || m_fields[col].type != FieldType::DateTime)
+        return DataSet::dateTimeMSecs(row, col);
+    const Row &r = m_rows[rowIndex(row)];
+    return r.src >= 0 ? m_base->dateTimeMSecs(r.src, col) : m_own.dateTimeMSecs(-(r.src + 1), col);
 }
 
 void WorkingDataset::detachRow(Row &row)

@@ -41,10 +41,12 @@ public:
     QVariant value(int row, int col) const override;
     bool isNull(int row, int col) const override;
     QString text(int row, int col) const override;
+    QStringView textView(int row, int col, QString &scratch) const override;
+    qint64 dateTimeMSecs(int row, int col) const override;
     void setValue(int row, int col, const QVariant &value) override;
-    void append() override;  // a row of NULLs at the end, made current
-    void post() override;    // values are applied at once; post only ends the edit state
-    void cancel() override;  // an appended row not yet posted is removed
+    void append() override; // a row of NULLs at the end, made current
+    void post() override;   // values are applied at once; post only ends the edit state
+    void cancel() override; // an appended row not yet posted is removed
     void deleteRow() override;
 
     int sourceColumnCount() const { return m_sourceCols; }
@@ -71,7 +73,10 @@ private:
     };
     enum Extra { ExtraSflag = 0, ExtraSindex, ExtraSsel, ExtraSDefNote };
 
-    int rowIndex(int visibleRow) const { return m_visible ? m_visible->at(visibleRow) : visibleRow; }
+    int rowIndex(int visibleRow) const
+    {
+        return m_visible ? m_visible->at(visibleRow) : visibleRow;
+    }
     void detachRow(Row &row);
     void applyFilter();
     RowStore filterView() const;

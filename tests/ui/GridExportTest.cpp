@@ -238,3 +238,47 @@ TEST_F(GridExportTest, UnwritableTargetIsReported)
 }
 
 } // namespace
+
+namespace {
+
+// Date-times are written as the local clock shows them, also on both sides of a change of
+// the zone's offset (ctest runs this once more under America/New_York, which has them).
+TEST(GridExportDateTimes, LocalClockTimesSurviveZoneTransitions)
+{
+    if (!xlrdAvailable())
+        GTEST_SKIP() << "python3-xlrd is not installed";
+    const QList<QDateTime> times{QDateTime(QDate(2026, 3, 8), QTime(1, 30)),
+                                 QDateTime(QDate(2026, 3, 8), QTime(3, 30)),
+                                 QDateTime(QDate(2026, 11, 1), QTime(0, 30)),
+                                 QDateTime(QDate(2026, 11, 1), QTime(3, 0)),
+                                 QDateTime(QDate(2026, 7, 15), QTime(12, 0, 5)),
+                                 QDateTime(QDate(1995, 1, 2), QTime(23, 59, 59)),
+                                 QDateTime(QDate(2026, 12, 13), QTime(8, 0))};
+    QList<QVariantList> rows;
+    for (const QDateTime &t : times)
+        rows << QVariantList{t};
+    MemoryDataSet ds(FieldList{{QStringLiteral("Stamp"), FieldType::DateTime}}, rows);
+    DataGrid grid;
+    grid.addColumn(QStringLiteral("c1"), QStringLiteral("Stamp"), u("时间"))
+        ->setEditor(GridColumn::Editor::DateTime);
+    grid.setDataSet(&ds);
+
+    QTemporaryDir dir;
+    test::MessageRecorder messages;
+    test::FileChooser files;
+    const QString path = dir.filePath(QStringLiteral("times.xls"));
+    files.chooseSave(path);
+    ExportGridToXls(u("时间"), &grid);
+    ASSERT_EQ(messages.texts(), QStringList{u("成功导出!")});
+    const QJsonArray back = readBack(path);
+    ASSERT_EQ(back.size(), times.size() + 1);
+    for (int i = 0; i < times.size(); ++i) {
+        const QDateTime &t = times[i];
+        const QJsonArray expected{t.date().year(), t.date().month(),  t.date().day(),
+                                  t.time().hour(), t.time().minute(), t.time().second()};
+        EXPECT_EQ(cellType(back, i + 1, 0), QStringLiteral("date"));
+        EXPECT_EQ(cellValue(back, i + 1, 0).toArray(), expected) << t.toString().toStdString();
+    }
+}
+
+} // namespace

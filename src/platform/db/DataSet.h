@@ -3,6 +3,7 @@
 #include "FieldDef.h"
 
 #include <QAbstractTableModel>
+#include <QDateTime>
 #include <QVariant>
 #include <functional>
 
@@ -32,6 +33,18 @@ public:
     virtual QVariant value(int row, int col) const = 0;
     virtual bool isNull(int row, int col) const = 0;
     virtual QString text(int row, int col) const = 0;
+    // The text of a cell without copying it where the set keeps text in place; `scratch`
+    // holds it otherwise. Valid until the set changes.
+    virtual QStringView textView(int row, int col, QString &scratch) const
+    {
+        scratch = text(row, col);
+        return scratch;
+    }
+    // A non-NULL date-time cell as milliseconds since the epoch.
+    virtual qint64 dateTimeMSecs(int row, int col) const
+    {
+        return value(row, col).toDateTime().toMSecsSinceEpoch();
+    }
     virtual void setValue(int row, int col, const QVariant &value) = 0;
 
     // Cursor. recNo() is -1 when the set is empty.

@@ -363,6 +363,20 @@ QString Query::text(int row, int col) const
     return m_store->text(storeRow(row), col);
 }
 
+QStringView Query::textView(int row, int col, QString &scratch) const
+{
+    if (fields()[col].type == FieldType::String)
+        return m_store->textView(storeRow(row), col);
+    return DataSet::textView(row, col, scratch);
+}
+
+qint64 Query::dateTimeMSecs(int row, int col) const
+{
+    if (fields()[col].type == FieldType::DateTime)
+        return m_store->dateTimeMSecs(storeRow(row), col);
+    return DataSet::dateTimeMSecs(row, col);
+}
+
 void Query::detachStore()
 {
     // Working datasets built from this query may still read the fetched rows.

@@ -59,6 +59,8 @@ public:
     QVariant value(int row, int col) const override;
     bool isNull(int row, int col) const override;
     QString text(int row, int col) const override;
+    QStringView textView(int row, int col, QString &scratch) const override;
+    qint64 dateTimeMSecs(int row, int col) const override;
     void setValue(int row, int col, const QVariant &value) override;
     void append() override;
     void edit() override;

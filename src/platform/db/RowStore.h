@@ -40,6 +40,9 @@ public:
     // Any column as the text a user would type or see ("" for NULL).
     QString text(int row, int col) const;
     double number(int row, int col) const; // 0 for NULL or text that is not a number
+    // A date-time cell as milliseconds since the epoch, without building a local QDateTime
+    // (which asks the time zone database every time).
+    qint64 dateTimeMSecs(int row, int col) const { return m_cols[col].ints[row]; }
 
     size_t memoryUsed() const;
 
