@@ -27,13 +27,9 @@
 
 using namespace vorn;
 using vorn::test::MemoryDataSet;
+using vorn::test::u;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // Four products of two kinds; the 棉布 quantities add up to 1,234.5.
 FieldList productFields()

@@ -13,13 +13,9 @@
 
 using namespace vorn;
 using vorn::test::MemoryDataSet;
+using vorn::test::u;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 FieldList categoryFields()
 {

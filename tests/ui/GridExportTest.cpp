@@ -15,13 +15,9 @@
 
 using namespace vorn;
 using vorn::test::MemoryDataSet;
+using vorn::test::u;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // Reads the first sheet back with xlrd, a reader we did not write: every cell as its type and
 // value ("date" cells as [y, m, d, h, min, s]).

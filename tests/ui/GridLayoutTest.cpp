@@ -14,13 +14,9 @@
 
 using namespace vorn;
 using vorn::test::MemoryDataSet;
+using vorn::test::u;
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 struct Arrangement
 {

@@ -37,4 +37,10 @@ private:
     QList<QVariantList> m_rows;
 };
 
+// Chinese literals in the tests, without the casts QT_NO_CAST_FROM_ASCII forbids.
+inline QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
 } // namespace vorn::test

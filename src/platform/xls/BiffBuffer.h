@@ -45,6 +45,13 @@ public:
     // A record whose body is written with the put functions between the two calls.
     qsizetype beginRecord(quint16 type);
     void endRecord(qsizetype start);
+    // A record whose body is one 16-bit value.
+    void putRecord16(quint16 type, quint16 value)
+    {
+        const qsizetype r = beginRecord(type);
+        putU16(value);
+        endRecord(r);
+    }
 
     // UTF-16 text as BIFF8 stores it: one byte per character when every character is
     // below U+0100, otherwise UTF-16LE; flags says which.

@@ -7,13 +7,6 @@ namespace vorn {
 
 namespace {
 
-void putRecord16(BiffBuffer &out, quint16 type, quint16 value)
-{
-    const qsizetype r = out.beginRecord(type);
-    out.putU16(value);
-    out.endRecord(r);
-}
-
 void putFont(BiffBuffer &out, bool bold)
 {
     const qsizetype r = out.beginRecord(biff::Font);
@@ -76,8 +69,8 @@ void WorkbookGlobals::write(BiffBuffer &out, const SharedStringTable &sst)
     out.putU32(6);
     out.endRecord(r);
 
-    putRecord16(out, biff::InterfaceHdr, 1200);
-    putRecord16(out, biff::Mms, 0);
+    out.putRecord16(biff::InterfaceHdr, 1200);
+    out.putRecord16(biff::Mms, 0);
     r = out.beginRecord(biff::InterfaceEnd);
     out.endRecord(r);
 
@@ -88,17 +81,17 @@ void WorkbookGlobals::write(BiffBuffer &out, const SharedStringTable &sst)
         out.putU8(' ');
     out.endRecord(r);
 
-    putRecord16(out, biff::CodePage, 1200); // UTF-16
-    putRecord16(out, biff::Dsf, 0);
+    out.putRecord16(biff::CodePage, 1200); // UTF-16
+    out.putRecord16(biff::Dsf, 0);
     r = out.beginRecord(biff::TabId);
     for (int i = 0; i < m_sheetNames.size() && i < biff::MaxRecordData / 2; ++i)
         out.putU16(quint16(i + 1));
     out.endRecord(r);
-    putRecord16(out, biff::WindowProtect, 0);
-    putRecord16(out, biff::Protect, 0);
-    putRecord16(out, biff::Password, 0);
-    putRecord16(out, biff::Backup, 0);
-    putRecord16(out, biff::HideObj, 0);
+    out.putRecord16(biff::WindowProtect, 0);
+    out.putRecord16(biff::Protect, 0);
+    out.putRecord16(biff::Password, 0);
+    out.putRecord16(biff::Backup, 0);
+    out.putRecord16(biff::HideObj, 0);
 
     r = out.beginRecord(biff::Window1);
     out.putU16(0);
@@ -112,9 +105,9 @@ void WorkbookGlobals::write(BiffBuffer &out, const SharedStringTable &sst)
     out.putU16(0x0258);
     out.endRecord(r);
 
-    putRecord16(out, biff::DateMode, 0); // 1900 date system
-    putRecord16(out, biff::Precision, 1);
-    putRecord16(out, biff::BookBool, 0);
+    out.putRecord16(biff::DateMode, 0); // 1900 date system
+    out.putRecord16(biff::Precision, 1);
+    out.putRecord16(biff::BookBool, 0);
 
     // Font index 4 does not exist in BIFF: the fifth record, the bold one, is font 5.
     for (int i = 0; i < 4; ++i)

@@ -122,27 +122,15 @@ BiffBuffer Worksheet::head(const std::vector<quint16> &columnWidths) const
     out.putU32(6);
     out.endRecord(r);
 
-    r = out.beginRecord(biff::CalcMode);
-    out.putU16(1); // automatic
-    out.endRecord(r);
-    r = out.beginRecord(biff::CalcCount);
-    out.putU16(100);
-    out.endRecord(r);
-    r = out.beginRecord(biff::RefMode);
-    out.putU16(1); // A1
-    out.endRecord(r);
-    r = out.beginRecord(biff::Iteration);
-    out.putU16(0);
-    out.endRecord(r);
+    out.putRecord16(biff::CalcMode, 1); // automatic
+    out.putRecord16(biff::CalcCount, 100);
+    out.putRecord16(biff::RefMode, 1); // A1
+    out.putRecord16(biff::Iteration, 0);
     r = out.beginRecord(biff::Delta);
     out.putF64(0.001);
     out.endRecord(r);
-    r = out.beginRecord(biff::SaveRecalc);
-    out.putU16(1);
-    out.endRecord(r);
-    r = out.beginRecord(biff::DefColWidth);
-    out.putU16(8);
-    out.endRecord(r);
+    out.putRecord16(biff::SaveRecalc, 1);
+    out.putRecord16(biff::DefColWidth, 8);
 
     const quint16 columns = quint16(columnWidths.size());
     for (quint16 c = 0; c < columns; ++c) {
