@@ -2,7 +2,7 @@
 # library carries them and a new SQLite file can be given its tables anywhere.
 # Called as: cmake -DOUT=<file.cpp> -DSQLITE=<sql> -DPOSTGRESQL=<sql> -DSQLSERVER=<sql> -P EmbedSql.cmake
 set(body "// Generated from db/*/schema.sql by db/EmbedSql.cmake; edit those files instead.\n")
-string(APPEND body "#include \"entry/SchemaScripts.h\"\n\nnamespace vorn::schemascripts {\n")
+string(APPEND body "#include \"server/SchemaScripts.h\"\n\nnamespace vorn::schemascripts {\n")
 foreach(name sqlite postgresql sqlserver)
     string(TOUPPER ${name} var)
     file(READ "${${var}}" text)

@@ -1,8 +1,8 @@
 // vorn-dictionary: opens the item dictionary dialog on its own, as the product entry dialog
 // will, for trying it out and for the demo tour.
-#include "entry/Session.h"
-#include "reference/TfrmZDYHelp.h"
+#include "common/ModuleContext.h"
 #include "common/WorkingDataset.h"
+#include "reference/TfrmZDYHelp.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -19,22 +19,25 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(QStringLiteral("The item dictionary dialog of VORN"));
     parser.addHelpOption();
     const QString exeDir = QCoreApplication::applicationDirPath();
-    QCommandLineOption connOpt(QStringLiteral("connection"), QStringLiteral("OLE DB connection string."),
-                               QStringLiteral("string"),
-                               QStringLiteral("Provider=SQLite;Data Source=") + exeDir +
-                                   QStringLiteral("/data/vorn.db"));
+    QCommandLineOption connOpt(
+        QStringLiteral("connection"), QStringLiteral("OLE DB connection string."),
+        QStringLiteral("string"),
+        QStringLiteral("Provider=SQLite;Data Source=") + exeDir + QStringLiteral("/data/vorn.db"));
     QCommandLineOption kindOpt(QStringLiteral("kind"), QStringLiteral("Item kind code."),
                                QStringLiteral("code"), QStringLiteral("YPName"));
     QCommandLineOption titleOpt(QStringLiteral("title"), QStringLiteral("Title of the kind."),
                                 QStringLiteral("text"), QStringLiteral("样品名称"));
-    QCommandLineOption viewOnlyOpt(QStringLiteral("view-only"), QStringLiteral("Pick only, no maintenance."));
-    QCommandLineOption shotOpt(QStringLiteral("screenshot"), QStringLiteral("Save a screenshot to FILE and exit."),
+    QCommandLineOption viewOnlyOpt(QStringLiteral("view-only"),
+                                   QStringLiteral("Pick only, no maintenance."));
+    QCommandLineOption shotOpt(QStringLiteral("screenshot"),
+                               QStringLiteral("Save a screenshot to FILE and exit."),
                                QStringLiteral("file"));
     parser.addOptions({connOpt, kindOpt, titleOpt, viewOnlyOpt, shotOpt});
     parser.process(app);
 
-    vorn::gConnectionString = parser.value(connOpt);
-    auto *dialog = new vorn::TfrmZDYHelp(nullptr);
+    vorn::SessionValues session;
+    session.connectionString = parser.value(connOpt);
+    auto *dialog = new vorn::TfrmZDYHelp(nullptr, vorn::ModuleContext(nullptr, &session, nullptr));
     dialog->FItemType = parser.value(kindOpt);
     dialog->FItemTitle = parser.value(titleOpt);
     dialog->FViewOnly = parser.isSet(viewOnlyOpt);

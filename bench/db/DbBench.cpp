@@ -12,10 +12,10 @@
 // <engine>-<case>.sql for the clients, and the module's SQLite session settings as
 // sqlite-session.sql, and exits. Each case also runs through Qt's QSqlQuery alone
 // (<engine>/<case>/qt), reading every value without our row store.
-#include "entry/EngineSetup.h"
-#include "entry/Server.h"
-#include "entry/SqliteServer.h"
 #include "platform/db/DbError.h"
+#include "server/EngineSetup.h"
+#include "server/Server.h"
+#include "server/SqliteServer.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "DemoDataGenerator.h"
 
 #include "BatchInsert.h"
-#include "entry/Schema.h"
 #include "platform/db/DbError.h"
+#include "server/Schema.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

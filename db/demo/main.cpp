@@ -5,9 +5,9 @@
 //   vorn-demo-data --connection "Provider=PostgreSQL;Data Source=127.0.0.1;Port=5432;
 //                  Initial Catalog=vorn;User ID=vorn;Password=..." --schema-only
 #include "DemoDataGenerator.h"
-#include "entry/EngineSetup.h"
-#include "entry/Schema.h"
 #include "platform/db/DbError.h"
+#include "server/EngineSetup.h"
+#include "server/Schema.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -4,9 +4,9 @@
 #include "platform/ui/IconList.h"
 #include "platform/ui/Messages.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QToolBar>
-#include <QAction>
 #include <QToolButton>
 
 namespace vorn::FormKit {
@@ -22,12 +22,6 @@ void paintSkyBlue(QWidget *widget)
     pal.setColor(QPalette::Window, skyBlue());
     widget->setPalette(pal);
     widget->setAutoFillBackground(true);
-}
-
-IconList &icons()
-{
-    static IconList list;
-    return list;
 }
 
 QToolBar *createToolBar(QWidget *parent, const QString &objectName)
@@ -47,13 +41,13 @@ QToolBar *createToolBar(QWidget *parent, const QString &objectName)
     return bar;
 }
 
-QToolButton *addButton(QToolBar *bar, const QString &objectName, const QString &caption,
-                       int imageIndex, std::function<void()> onClick)
+QToolButton *addButton(QToolBar *bar, const IconList &icons, const QString &objectName,
+                       const QString &caption, int imageIndex, std::function<void()> onClick)
 {
     auto *button = new QToolButton(bar);
     button->setObjectName(objectName);
     button->setText(caption);
-    button->setIcon(icons().icon(imageIndex));
+    button->setIcon(icons.icon(imageIndex));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setAutoRaise(true);
     button->setProperty("imageIndex", imageIndex);

@@ -21,8 +21,8 @@ void paintSkyBlue(QWidget *widget);
 
 // A flat toolbar of buttons with caption beside picture, pictures from the shared list.
 QToolBar *createToolBar(QWidget *parent, const QString &objectName);
-QToolButton *addButton(QToolBar *bar, const QString &objectName, const QString &caption,
-                       int imageIndex, std::function<void()> onClick);
+QToolButton *addButton(QToolBar *bar, const IconList &icons, const QString &objectName,
+                       const QString &caption, int imageIndex, std::function<void()> onClick);
 
 // Shows or hides a toolbar button together with its place on the bar.
 void setButtonVisible(QToolButton *button, bool visible);
@@ -30,10 +30,6 @@ void setButtonVisible(QToolButton *button, bool visible);
 // Runs a handler; a database or other error it does not handle itself reaches the user as the
 // application's default error report (a message box with the error text), never a crash.
 void guarded(const std::function<void()> &handler);
-
-// The picture list for a window: the shared data module's, or one of the window's own when
-// the window is made without the module (a dialog opened on its own).
-IconList &icons();
 
 } // namespace FormKit
 

@@ -1,7 +1,7 @@
 #include "SerialNumbers.h"
 
-#include "entry/Server.h"
 #include "platform/ui/Messages.h"
+#include "server/Server.h"
 
 #include <exception>
 #include <stdexcept>

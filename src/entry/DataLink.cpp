@@ -16,6 +16,11 @@ TDataLink_VORN::~TDataLink_VORN()
     DataModuleDestroy();
 }
 
+ModuleContext TDataLink_VORN::context()
+{
+    return ModuleContext(&ADOLink, &session, m_icons, &DisplayStyles::standard());
+}
+
 void TDataLink_VORN::DataModuleDestroy()
 {
     ADOLink.close();

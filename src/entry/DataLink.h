@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ModuleContext.h"
 #include "platform/db/Connection.h"
 
 #include <QObject>
@@ -8,9 +9,10 @@ namespace vorn {
 
 class IconList;
 
-// The shared data module: the one database connection of the module, the toolbar icons and
-// the grid styles. Exactly one exists while the module is loaded, owned by the host's
-// application object and registered under the object name "DataLink_VORN".
+// The shared data module: the one database connection of the module, the toolbar pictures,
+// the display styles and the session values the windows read. Exactly one exists while the
+// module is loaded, owned by the host's application object and registered under the object
+// name "DataLink_VORN"; every window gets its parts through context().
 class TDataLink_VORN : public QObject
 {
     Q_OBJECT
@@ -19,7 +21,11 @@ public:
     ~TDataLink_VORN() override;
 
     Connection ADOLink;
-    IconList *QuarnImgList() const { return m_icons; }
+    const IconList *QuarnImgList() const { return m_icons; }
+    // Brought up to date by the entry on every call from the host.
+    SessionValues session;
+
+    ModuleContext context();
 
 private:
     void DataModuleDestroy();

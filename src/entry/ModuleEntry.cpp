@@ -1,17 +1,17 @@
 #include "ModuleEntry.h"
 
 #include "DataLink.h"
-#include "EngineSetup.h"
 #include "Session.h"
 #include "platform/ini/IniFile.h"
 #include "platform/text/Gb18030.h"
 #include "platform/ui/Messages.h"
+#include "server/EngineSetup.h"
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QMap>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMap>
 
 namespace vorn {
 
@@ -144,25 +144,23 @@ HostCall decodeHostCall(VornHostApplication *host, int32_t reserved2, int32_t ki
 
 uintptr_t runGetDllForm(const HostCall &call)
 {
-    // 1. The host's strings.
     gOperatorName = call.operatorName;
     gOperatorName2 = call.operatorName;
     gHostString8 = call.hostString8;
     gCaption = call.caption;
     gReadOnlyFlag = call.readOnlyFlag;
     gHostStrings = call.hostStrings;
-    // 2. and 3. The host's application object is the only one; the module keeps it.
+    // The host's application object is the only one in a Qt process; the module keeps it.
     gHostApplication = call.host;
     gReserved4 = call.reserved4;
     gReserved2 = 0;
-    // 4. The built-in default connection string, replaced at once by the host's.
-    loadConnectionDefaults();
-    gConnectionString = defaultConnectionString();
+    // The host's connection string always names the database; the default server address
+    // is only the starting value of the picture store's host.
+    loadDefaultServerAddress();
     gConnectionString = call.connectionString;
-    // 5.
     if (!ConnectDatabase())
         return 0;
-    // 6.
+    DataLink_VORN->session = readSessionValues();
     if (SampleNoIniExists())
         ReadSampleNoType();
     else
@@ -176,9 +174,9 @@ uintptr_t runGetDllForm(const HostCall &call)
             call.host ? static_cast<QMainWindow *>(call.host->mainWindow) : nullptr;
         QMdiArea *mdiArea = call.host ? static_cast<QMdiArea *>(call.host->mdiArea) : nullptr;
         if (slot.window) {
-            // 8. An open window comes to the front; caption and style stay as they were.
-            QWidget *w = slot.subWindow ? static_cast<QWidget *>(slot.subWindow.data())
-                                        : slot.window.data();
+            // An open window comes to the front; caption and style stay as they were.
+            QWidget *w =
+                slot.subWindow ? static_cast<QWidget *>(slot.subWindow.data()) : slot.window.data();
             if (slot.subWindow && slot.subWindow->mdiArea())
                 slot.subWindow->mdiArea()->setActiveSubWindow(slot.subWindow);
             if (w->isVisible()) {
@@ -207,7 +205,6 @@ uintptr_t runGetDllForm(const HostCall &call)
             }
         }
     }
-    // 10.
     gExitApplication = call.host;
     return handle;
 }

@@ -8,8 +8,10 @@ namespace vorn {
 
 void registerModuleWindows()
 {
+    // Each window gets the shared data module's context; the module connects before it opens
+    // any window, so the data module exists whenever a factory runs.
     WindowKinds::registerKind(1, [](QWidget *owner) -> QWidget * {
-        return new TfrmCPType(owner, &DataLink_VORN->ADOLink);
+        return new TfrmCPType(owner, DataLink_VORN->context());
     });
 }
 

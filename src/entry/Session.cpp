@@ -1,5 +1,6 @@
 #include "Session.h"
 
+#include "common/ModuleContext.h"
 #include "platform/ini/IniFile.h"
 
 namespace vorn {
@@ -13,9 +14,6 @@ QString gReadOnlyFlag;
 QStringList gHostStrings;
 QString gFileServerAddress;
 QString gServerAddress;
-QString gDatabaseName;
-QString gDatabaseUser;
-QString gDatabasePassword;
 QString gSampleNoType;
 QString gSampleNoIniPath;
 void *gHostApplication = nullptr;
@@ -24,41 +22,33 @@ void *gExitApplication = nullptr;
 int gReserved2 = 0;
 int gReserved4 = 0;
 
-namespace {
-
-QString setting(const IniFile &ini, const char *key, const char *envName)
+void loadDefaultServerAddress()
 {
-    const QByteArray env = qgetenv(envName);
-    if (!env.isEmpty())
-        return QString::fromLocal8Bit(env);
-    return ini.readString(QStringLiteral("Database"), QString::fromLatin1(key));
-}
-
-} // namespace
-
-void loadConnectionDefaults()
-{
+    const QByteArray env = qgetenv("VORN_DEFAULT_DB_SERVER");
+    if (!env.isEmpty()) {
+        gServerAddress = QString::fromLocal8Bit(env);
+        return;
+    }
     const IniFile ini(executableFolder() + QStringLiteral("VORN.ini"));
-    gServerAddress = setting(ini, "DefaultServer", "VORN_DEFAULT_DB_SERVER");
-    gDatabaseName = setting(ini, "DefaultDatabase", "VORN_DEFAULT_DB_NAME");
-    gDatabaseUser = setting(ini, "DefaultUser", "VORN_DEFAULT_DB_USER");
-    gDatabasePassword = setting(ini, "DefaultPassword", "VORN_DEFAULT_DB_PASSWORD");
+    gServerAddress = ini.readString(QStringLiteral("Database"), QStringLiteral("DefaultServer"));
 }
 
-QString defaultConnectionString()
+SessionValues readSessionValues()
 {
-    return QStringLiteral("Provider=SQLOLEDB.1;Password=") + gDatabasePassword +
-           QStringLiteral(";Persist Security Info=True;User ID=") + gDatabaseUser +
-           QStringLiteral(";Initial Catalog=") + gDatabaseName + QStringLiteral(";Data Source=") +
-           gServerAddress;
+    SessionValues v;
+    v.connectionString = gConnectionString;
+    v.operatorName = gOperatorName;
+    v.readOnlyFlag = gReadOnlyFlag;
+    v.fileServerAddress = gFileServerAddress;
+    v.serverAddress = gServerAddress;
+    return v;
 }
 
 void clearSessionStrings()
 {
-    for (QString *s : {&gConnectionString, &gOperatorName, &gOperatorName2, &gHostString8,
-                       &gCaption, &gReadOnlyFlag, &gFileServerAddress, &gServerAddress,
-                       &gDatabaseName, &gDatabaseUser, &gDatabasePassword, &gSampleNoType,
-                       &gSampleNoIniPath})
+    for (QString *s :
+         {&gConnectionString, &gOperatorName, &gOperatorName2, &gHostString8, &gCaption,
+          &gReadOnlyFlag, &gFileServerAddress, &gServerAddress, &gSampleNoType, &gSampleNoIniPath})
         s->clear();
     gHostStrings.clear();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QWidget>
+#include "CategoryStore.h"
+#include "common/ModuleWindow.h"
 
 class QLineEdit;
 class QToolBar;
@@ -8,19 +9,17 @@ class QToolButton;
 
 namespace vorn {
 
-class Connection;
 class DataTree;
 class Query;
 
 // Window kind 1, "产品类别": the product category tree of CP_Type. Sub-categories are added
 // under the focused category, categories renamed and re-coded, and leaf categories that no
 // product uses deleted.
-class TfrmCPType : public QWidget
+class TfrmCPType : public ModuleWindow
 {
     Q_OBJECT
 public:
-    // `connection`: the shared connection of the module.
-    explicit TfrmCPType(QWidget *owner, Connection *connection);
+    TfrmCPType(QWidget *owner, const ModuleContext &context);
     ~TfrmCPType() override;
 
     enum EditMode { Opened = 0, Adding = 11, Editing = 22 };
@@ -30,7 +29,7 @@ public:
     void LoadTree();
 
     // Handlers, public so that a host or a test can drive the window by name.
-    void FormShow();
+    void FormShow() override;
     void TBRafreshClick();
     void TBAddClick();
     void cxDBTreeList1Click();
@@ -42,13 +41,12 @@ public:
     Query *treeQuery() const { return ADOQueryTree; }
 
 protected:
-    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void save();
-    void deleteFocused();
 
+    CategoryStore m_store;
     QToolBar *ToolBar1;
     QToolButton *TBRafresh;
     QToolButton *TBAdd;
@@ -61,9 +59,6 @@ private:
     QLineEdit *CPName;
     QLineEdit *CPNo;
     Query *ADOQueryTree;
-    Query *ADOQueryTemp;
-    Query *ADOQueryCmd;
-    bool m_shown = false;
 };
 
 } // namespace vorn

@@ -1,20 +1,15 @@
 #include "TfrmZDYHelp.h"
 
-#include "common/FormKit.h"
 #include "common/GridLayout.h"
 #include "common/PanelFilter.h"
-#include "common/SerialNumbers.h"
 #include "common/WorkingDataset.h"
-#include "entry/EngineSetup.h"
-#include "entry/Session.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/pinyin/PinyinInitials.h"
-#include "platform/ui/DataGrid.h"
 #include "platform/ui/GridColumn.h"
 #include "platform/ui/GridView.h"
-#include "platform/ui/Messages.h"
+#include "server/EngineSetup.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -30,34 +25,30 @@ namespace vorn {
 
 namespace {
 
-void tell(const QString &text)
-{
-    Messages::plain(QStringLiteral("提示"), text);
-}
-
 // Search text goes into a like pattern between quotes; an inner quote is doubled.
 QString quoted(const QString &text)
 {
     return QString(text).replace(QLatin1Char('\''), QStringLiteral("''"));
 }
 
-} // namespace
-
-TfrmZDYHelp::TfrmZDYHelp(QWidget *owner) : TfrmZDYHelp(owner, gConnectionString) {}
-
-TfrmZDYHelp::TfrmZDYHelp(QWidget *owner, const QString &connectionString)
-    : QDialog(owner), ClientDataSet1(new WorkingDataset(this, 100)),
-      ADOConnection1(std::make_unique<Connection>())
+// A connection of the dialog's own, opened before the store and the queries are made on it.
+std::unique_ptr<Connection> openOwnConnection(const QString &connectionString)
 {
     // A connection that cannot be opened is not reported here: the first query reports it.
     installEngineSetup();
-    ADOConnection1->open(connectionString);
-    ADOQueryMain = new Query(ADOConnection1.get(), this);
-    ADOQueryTemp = new Query(ADOConnection1.get(), this);
-    ADOQueryCmd = new Query(ADOConnection1.get(), this);
+    auto connection = std::make_unique<Connection>();
+    connection->open(connectionString);
+    return connection;
+}
+
+} // namespace
+
+TfrmZDYHelp::TfrmZDYHelp(QWidget *owner, const ModuleContext &context)
+    : ModuleDialog(owner, context), ClientDataSet1(new WorkingDataset(this, 100)),
+      ADOConnection1(openOwnConnection(context.session().connectionString)),
+      m_store(ADOConnection1.get()), ADOQueryMain(new Query(ADOConnection1.get(), this))
+{
     ADOQueryMain->setObjectName(QStringLiteral("ADOQueryMain"));
-    ADOQueryTemp->setObjectName(QStringLiteral("ADOQueryTemp"));
-    ADOQueryCmd->setObjectName(QStringLiteral("ADOQueryCmd"));
     ClientDataSet1->setObjectName(QStringLiteral("ClientDataSet1"));
     // ZJM, the pinyin initials of the name, is computed here on every engine; it serves the
     // search only.
@@ -76,8 +67,6 @@ TfrmZDYHelp::~TfrmZDYHelp()
     // The grid and the queries go before the connection they use.
     delete cxGrid1;
     delete ADOQueryMain;
-    delete ADOQueryTemp;
-    delete ADOQueryCmd;
 }
 
 void TfrmZDYHelp::build()
@@ -92,16 +81,16 @@ void TfrmZDYHelp::build()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     ToolBar1 = FormKit::createToolBar(this, QStringLiteral("ToolBar1"));
-    ToolButton1 = FormKit::addButton(ToolBar1, QStringLiteral("ToolButton1"),
-                                     QStringLiteral("选择"), 14, [this] { ToolButton1Click(); });
-    TBAdd = FormKit::addButton(ToolBar1, QStringLiteral("TBAdd"), QStringLiteral("增行"), 3,
-                               [this] { TBAddClick(); });
-    TBDel = FormKit::addButton(ToolBar1, QStringLiteral("TBDel"), QStringLiteral("删行"), 17,
-                               [this] { TBDelClick(); });
-    TBEdit = FormKit::addButton(ToolBar1, QStringLiteral("TBEdit"), QStringLiteral("修改"), 54,
-                                [this] { TBEditClick(); });
-    TBClose = FormKit::addButton(ToolBar1, QStringLiteral("TBClose"), QStringLiteral("关闭"), 55,
-                                 [this] { TBCloseClick(); });
+    ToolButton1 = addButton(ToolBar1, QStringLiteral("ToolButton1"), QStringLiteral("选择"), 14,
+                            [this] { ToolButton1Click(); });
+    TBAdd = addButton(ToolBar1, QStringLiteral("TBAdd"), QStringLiteral("增行"), 3,
+                      [this] { TBAddClick(); });
+    TBDel = addButton(ToolBar1, QStringLiteral("TBDel"), QStringLiteral("删行"), 17,
+                      [this] { TBDelClick(); });
+    TBEdit = addButton(ToolBar1, QStringLiteral("TBEdit"), QStringLiteral("修改"), 54,
+                       [this] { TBEditClick(); });
+    TBClose = addButton(ToolBar1, QStringLiteral("TBClose"), QStringLiteral("关闭"), 55,
+                        [this] { TBCloseClick(); });
     layout->addWidget(ToolBar1);
 
     Panel1 = new QWidget(this);
@@ -119,8 +108,7 @@ void TfrmZDYHelp::build()
     panel->addWidget(ZDYName, 1);
     panel->addWidget(Label2);
     layout->addWidget(Panel1);
-    connect(ZDYName, &QLineEdit::textChanged, this,
-            [this] { FormKit::guarded([this] { ZDYNameChange(); }); });
+    connect(ZDYName, &QLineEdit::textChanged, this, handler([this] { ZDYNameChange(); }));
 
     cxGrid1 = new DataGrid(this);
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
@@ -147,25 +135,25 @@ void TfrmZDYHelp::build()
     V1Name->setWidth(260);
     cxGrid1->setEditable(false);
     cxGrid1->setRowSelect(true);
+    watchGrid(cxGrid1);
     layout->addWidget(cxGrid1, 1);
 
-    auto handler = [this](void (TfrmZDYHelp::*member)(const QString &)) {
+    auto cellHandler = [this](void (TfrmZDYHelp::*member)(const QString &)) {
         return [this, member](const QString &text) {
             FormKit::guarded([&] { (this->*member)(text); });
         };
     };
     connect(V1Name, &GridColumn::editValueChanged, this,
-            handler(&TfrmZDYHelp::V1NamePropertiesEditValueChanged));
+            cellHandler(&TfrmZDYHelp::V1NamePropertiesEditValueChanged));
     connect(V1OrderNo, &GridColumn::editValueChanged, this,
-            handler(&TfrmZDYHelp::V1OrderNoPropertiesEditValueChanged));
+            cellHandler(&TfrmZDYHelp::V1OrderNoPropertiesEditValueChanged));
     connect(V1Note, &GridColumn::editValueChanged, this,
-            handler(&TfrmZDYHelp::V1NotePropertiesEditValueChanged));
+            cellHandler(&TfrmZDYHelp::V1NotePropertiesEditValueChanged));
     connect(V1ZdyFlag, &GridColumn::editValueChanged, this,
-            handler(&TfrmZDYHelp::V1Column1PropertiesEditValueChanged));
+            cellHandler(&TfrmZDYHelp::V1Column1PropertiesEditValueChanged));
     connect(V1HelpType, &GridColumn::editValueChanged, this,
-            handler(&TfrmZDYHelp::V1HelpTypePropertiesEditValueChanged));
-    connect(cxGrid1, &DataGrid::cellDoubleClicked, this,
-            [this] { FormKit::guarded([this] { TV1CellDblClick(); }); });
+            cellHandler(&TfrmZDYHelp::V1HelpTypePropertiesEditValueChanged));
+    connect(cxGrid1, &DataGrid::cellDoubleClicked, this, handler([this] { TV1CellDblClick(); }));
 }
 
 QString TfrmZDYHelp::layoutName() const
@@ -173,13 +161,9 @@ QString TfrmZDYHelp::layoutName() const
     return QStringLiteral("自定义") + FItemType;
 }
 
-void TfrmZDYHelp::showEvent(QShowEvent *event)
+ItemDictionaryStore::Kind TfrmZDYHelp::kind() const
 {
-    QDialog::showEvent(event);
-    if (!m_shown) {
-        m_shown = true;
-        FormKit::guarded([this] { FormShow(); });
-    }
+    return {FItemType, FItemTitle, FMainType, FDefaultNote};
 }
 
 void TfrmZDYHelp::FormShow()
@@ -201,21 +185,7 @@ void TfrmZDYHelp::FormShow()
 
 void TfrmZDYHelp::LoadItems()
 {
-    ADOQueryMain->beginUpdate();
-    try {
-        ADOQueryMain->close();
-        ADOQueryMain->setSql(QStringLiteral("select A.* from KH_ZDY A where A.Type=:Type"));
-        if (!FMainType.trimmed().isEmpty())
-            ADOQueryMain->addSql(QStringLiteral(" and A.MainType=:MainType"));
-        ADOQueryMain->bindValue(QStringLiteral(":Type"), FItemType);
-        if (!FMainType.trimmed().isEmpty())
-            ADOQueryMain->bindValue(QStringLiteral(":MainType"), FMainType.trimmed());
-        ADOQueryMain->open();
-    } catch (...) {
-        ADOQueryMain->endUpdate();
-        throw;
-    }
-    ADOQueryMain->endUpdate();
+    m_store.openItems(*ADOQueryMain, kind());
     CreateWorkingDataset10(*ADOQueryMain, *ClientDataSet1);
     FillWorkingDataset10(*ADOQueryMain, *ClientDataSet1);
 }
@@ -287,12 +257,7 @@ void TfrmZDYHelp::TBDelClick()
     if (Messages::show(MsgIcon::None, QStringLiteral("提示信息"), QStringLiteral("确定要删除吗?"),
                        MsgButtons::OkCancel) != MsgAnswer::Ok)
         return;
-    ADOQueryCmd->close();
-    ADOQueryCmd->setSql(QStringLiteral("delete from KH_ZDY where ZDYNo=:No"));
-    ADOQueryCmd->addSql(QStringLiteral(" and Type=:Type"));
-    ADOQueryCmd->bindValue(QStringLiteral(":No"), no);
-    ADOQueryCmd->bindValue(QStringLiteral(":Type"), FItemType.trimmed());
-    ADOQueryCmd->execSql();
+    m_store.remove(no, FItemType);
     ClientDataSet1->deleteRow();
 }
 
@@ -307,7 +272,7 @@ void TfrmZDYHelp::TBCloseClick()
 void TfrmZDYHelp::closeEvent(QCloseEvent *event)
 {
     ZDYName->setFocus();
-    QDialog::closeEvent(event);
+    ModuleDialog::closeEvent(event);
 }
 
 void TfrmZDYHelp::V1NamePropertiesEditValueChanged(const QString &text)
@@ -324,101 +289,28 @@ void TfrmZDYHelp::saveName(const QString &text)
         return;
     ClientDataSet1->setFieldValue(u"ZdyName", name);
     ClientDataSet1->post();
-    const QString kind = FItemType.trimmed();
-    const QString mainType = FMainType.trimmed();
-    const QString oldNo = ClientDataSet1->fieldText(u"ZDYNO").trimmed();
-    Connection &conn = *ADOConnection1;
-    try {
-        conn.beginTransaction();
-        // The kind's header row comes with its first item.
-        ADOQueryTemp->close();
-        ADOQueryTemp->setSql(QStringLiteral("select * from KH_ZDY where ZdyNo=:No"));
-        ADOQueryTemp->bindValue(QStringLiteral(":No"), kind);
-        ADOQueryTemp->open();
-        if (ADOQueryTemp->isEmpty()) {
-            ADOQueryCmd->close();
-            ADOQueryCmd->setSql(QStringLiteral("insert into KH_ZDY(ZDYNo,ZDYName,Type,MainType) "
-                                               "select :ZDYNo,:ZDYName,:Type,:MainType "));
-            ADOQueryCmd->bindValue(QStringLiteral(":ZDYNo"), kind);
-            ADOQueryCmd->bindValue(QStringLiteral(":ZDYName"), FItemTitle.trimmed());
-            ADOQueryCmd->bindValue(QStringLiteral(":Type"), QStringLiteral("Main"));
-            ADOQueryCmd->bindValue(QStringLiteral(":MainType"), mainType);
-            ADOQueryCmd->execSql();
-        }
-        QString no = oldNo;
-        if (no.isEmpty() &&
-            !GetSerialNumber10(*ADOQueryTemp, no, QStringLiteral("SY"), QStringLiteral("KH_ZDY"),
-                               3, 1)) {
-            conn.rollback();
-            tell(QStringLiteral("取最大编号失败！"));
-            return;
-        }
-        ADOQueryTemp->close();
-        ADOQueryTemp->setSql(QStringLiteral("select * from KH_Zdy where Type=:Type"));
-        if (!mainType.isEmpty())
-            ADOQueryTemp->addSql(QStringLiteral(" and MainType=:MainType"));
-        ADOQueryTemp->addSql(QStringLiteral(" and ZdyName=:Name"));
-        ADOQueryTemp->bindValue(QStringLiteral(":Type"), kind);
-        if (!mainType.isEmpty())
-            ADOQueryTemp->bindValue(QStringLiteral(":MainType"), mainType);
-        ADOQueryTemp->bindValue(QStringLiteral(":Name"), name);
-        ADOQueryTemp->open();
-        const int same = ADOQueryTemp->recordCount();
-        const bool duplicate =
-            same >= 2 || (same == 1 && oldNo.isEmpty()) ||
-            (same == 1 && ADOQueryTemp->fieldText(u"ZdyNo").trimmed() != oldNo);
-        if (duplicate) {
-            conn.rollback();
-            tell(QStringLiteral("名称重复！"));
-            return;
-        }
-        // A renamed item keeps what else it held; a new one starts with the default note.
-        QVariant orderNo, flag, helpType, note = FDefaultNote.trimmed();
-        if (!oldNo.isEmpty()) {
-            ADOQueryTemp->close();
-            ADOQueryTemp->setSql(QStringLiteral("select * from KH_ZDY where ZDYNO=:No"));
-            ADOQueryTemp->bindValue(QStringLiteral(":No"), oldNo);
-            ADOQueryTemp->open();
-            if (!ADOQueryTemp->isEmpty()) {
-                orderNo = ADOQueryTemp->fieldValue(u"OrderNo");
-                flag = ADOQueryTemp->fieldValue(u"ZdyFlag");
-                helpType = ADOQueryTemp->fieldValue(u"HelpType");
-                note = ADOQueryTemp->fieldValue(u"Note");
-            }
-        }
-        ADOQueryCmd->close();
-        ADOQueryCmd->setSql(QStringLiteral("delete from KH_ZDY where ZDYNO=:No"));
-        ADOQueryCmd->bindValue(QStringLiteral(":No"), oldNo);
-        ADOQueryCmd->execSql();
-        ADOQueryCmd->close();
-        ADOQueryCmd->setSql(QStringLiteral("select * from KH_ZDY where 1<>1"));
-        ADOQueryCmd->open();
-        ADOQueryCmd->append();
-        ADOQueryCmd->setFieldValue(u"ZDYNo", no);
-        ADOQueryCmd->setFieldValue(u"ZDYName", name);
-        ADOQueryCmd->setFieldValue(u"Note", note);
-        ADOQueryCmd->setFieldValue(u"Type", kind);
-        ADOQueryCmd->setFieldValue(u"valid", QStringLiteral("Y"));
-        if (!mainType.isEmpty())
-            ADOQueryCmd->setFieldValue(u"MainType", mainType);
-        if (!oldNo.isEmpty()) {
-            ADOQueryCmd->setFieldValue(u"OrderNo", orderNo);
-            ADOQueryCmd->setFieldValue(u"ZdyFlag", flag);
-            ADOQueryCmd->setFieldValue(u"HelpType", helpType);
-        }
-        ADOQueryCmd->post();
-        ClientDataSet1->setFieldValue(u"ZDYNo", no);
+    const auto saved =
+        m_store.saveName(kind(), ClientDataSet1->fieldText(u"ZDYNO").trimmed(), name);
+    switch (saved.result) {
+    case ItemDictionaryStore::NameResult::Saved:
+        ClientDataSet1->setFieldValue(u"ZDYNo", saved.number);
         ClientDataSet1->post();
-        conn.commit();
-    } catch (const std::exception &) {
-        ADOQueryCmd->cancel();
-        conn.rollback();
+        break;
+    case ItemDictionaryStore::NameResult::NoNumber:
+        tell(QStringLiteral("取最大编号失败！"));
+        break;
+    case ItemDictionaryStore::NameResult::Duplicate:
+        tell(QStringLiteral("名称重复！"));
+        break;
+    case ItemDictionaryStore::NameResult::Failed:
         tell(QStringLiteral("保存失败！"));
+        break;
     }
 }
 
-void TfrmZDYHelp::saveColumn(Column column, const QString &text)
+void TfrmZDYHelp::saveColumn(ItemDictionaryStore::Column column, const QString &text)
 {
+    using Column = ItemDictionaryStore::Column;
     if (ClientDataSet1->isEmpty())
         return;
     if (ClientDataSet1->fieldText(u"ZdyName").trimmed().isEmpty()) {
@@ -429,7 +321,6 @@ void TfrmZDYHelp::saveColumn(Column column, const QString &text)
     if (v.trimmed().isEmpty())
         v = QStringLiteral("0");
     const QString t = v.trimmed();
-    QString set;
     QVariant value;
     switch (column) {
     case Column::OrderNo: {
@@ -438,13 +329,11 @@ void TfrmZDYHelp::saveColumn(Column column, const QString &text)
         if (!ok)
             throw DbError(QStringLiteral("'%1' 不是有效的数字（顺序号）").arg(t));
         ClientDataSet1->setFieldValue(u"OrderNo", v);
-        set = QStringLiteral("OrderNo");
         value = number;
         break;
     }
     case Column::Note:
         ClientDataSet1->setFieldValue(u"Note", v);
-        set = QStringLiteral("Note");
         value = t;
         break;
     case Column::Flag: {
@@ -455,43 +344,36 @@ void TfrmZDYHelp::saveColumn(Column column, const QString &text)
             return;
         }
         ClientDataSet1->setFieldValue(u"ZdyFlag", flag);
-        set = QStringLiteral("ZdyFlag");
         value = flag;
         break;
     }
     case Column::HelpType:
         ClientDataSet1->setFieldValue(u"HelpType", v);
-        set = QStringLiteral("HelpType");
         value = t;
         break;
     }
     ClientDataSet1->post();
-    ADOQueryCmd->close();
-    ADOQueryCmd->setSql(QStringLiteral("Update KH_Zdy Set ") + set + QStringLiteral("=:Value"));
-    ADOQueryCmd->addSql(QStringLiteral(" where ZdyNo=:No"));
-    ADOQueryCmd->bindValue(QStringLiteral(":Value"), value);
-    ADOQueryCmd->bindValue(QStringLiteral(":No"), ClientDataSet1->fieldText(u"ZdyNo").trimmed());
-    ADOQueryCmd->execSql();
+    m_store.saveColumn(column, ClientDataSet1->fieldText(u"ZdyNo"), value);
 }
 
 void TfrmZDYHelp::V1OrderNoPropertiesEditValueChanged(const QString &text)
 {
-    saveColumn(Column::OrderNo, text);
+    saveColumn(ItemDictionaryStore::Column::OrderNo, text);
 }
 
 void TfrmZDYHelp::V1NotePropertiesEditValueChanged(const QString &text)
 {
-    saveColumn(Column::Note, text);
+    saveColumn(ItemDictionaryStore::Column::Note, text);
 }
 
 void TfrmZDYHelp::V1Column1PropertiesEditValueChanged(const QString &text)
 {
-    saveColumn(Column::Flag, text);
+    saveColumn(ItemDictionaryStore::Column::Flag, text);
 }
 
 void TfrmZDYHelp::V1HelpTypePropertiesEditValueChanged(const QString &text)
 {
-    saveColumn(Column::HelpType, text);
+    saveColumn(ItemDictionaryStore::Column::HelpType, text);
 }
 
 } // namespace vorn

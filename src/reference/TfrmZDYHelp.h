@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QDialog>
+#include "ItemDictionaryStore.h"
+#include "common/ModuleWindow.h"
+
 #include <memory>
 
 class QLabel;
@@ -18,13 +20,12 @@ class WorkingDataset;
 
 // The item dictionary ("项目维护"): picks one item of a kind from KH_ZDY and maintains the
 // items of that kind in place. Every edit is written as soon as the edited cell is committed.
-// It works on a connection of its own, opened with the module's connection string.
-class TfrmZDYHelp : public QDialog
+// It works on a connection of its own, opened with the session's connection string.
+class TfrmZDYHelp : public ModuleDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmZDYHelp(QWidget *owner = nullptr);
-    TfrmZDYHelp(QWidget *owner, const QString &connectionString);
+    TfrmZDYHelp(QWidget *owner, const ModuleContext &context);
     ~TfrmZDYHelp() override;
 
     // Inputs, set before the dialog is shown.
@@ -43,7 +44,7 @@ public:
     void LoadItems();
 
     // Handlers, public so that a host or a test can drive the dialog by name.
-    void FormShow();
+    void FormShow() override;
     void ZDYNameChange();
     void ToolButton1Click();
     void TV1CellDblClick();
@@ -61,22 +62,20 @@ public:
     Connection *connection() const { return ADOConnection1.get(); }
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void build();
+    ItemDictionaryStore::Kind kind() const;
     void saveName(const QString &text);
-    enum class Column { OrderNo, Note, Flag, HelpType };
-    void saveColumn(Column column, const QString &text);
+    void saveColumn(ItemDictionaryStore::Column column, const QString &text);
     void setEditing();
     void focusSearch();
     QString layoutName() const;
 
     std::unique_ptr<Connection> ADOConnection1;
+    ItemDictionaryStore m_store;
     Query *ADOQueryMain;
-    Query *ADOQueryTemp;
-    Query *ADOQueryCmd;
     QToolBar *ToolBar1;
     QToolButton *ToolButton1;
     QToolButton *TBAdd;
@@ -94,7 +93,6 @@ private:
     GridColumn *V1Note;
     GridColumn *V1ZdyFlag;
     GridColumn *V1HelpType;
-    bool m_shown = false;
 };
 
 } // namespace vorn

@@ -4,7 +4,7 @@
 #include "DbTestHelpers.h"
 #include "DemoDataGenerator.h"
 #include "TestDatabase.h"
-#include "entry/Server.h"
+#include "server/Server.h"
 
 #include <QCryptographicHash>
 #include <QProcess>

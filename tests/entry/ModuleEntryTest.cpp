@@ -1,10 +1,10 @@
 // The steps of GetDllForm with plain windows standing in for the module's window kinds.
-#include "entry/DataLink.h"
 #include "entry/ModuleEntry.h"
+#include "UiStandIns.h"
+#include "entry/DataLink.h"
 #include "entry/Session.h"
 #include "platform/ini/IniFile.h"
 #include "platform/text/Gb18030.h"
-#include "UiStandIns.h"
 
 #include <QApplication>
 #include <QFile>
@@ -32,8 +32,8 @@ protected:
     void showEvent(QShowEvent *e) override
     {
         if (shows++ == 0)
-            maximisedAtFirstShow = window()->isMaximized() ||
-                                   (parentWidget() && parentWidget()->isMaximized());
+            maximisedAtFirstShow =
+                window()->isMaximized() || (parentWidget() && parentWidget()->isMaximized());
         QWidget::showEvent(e);
     }
 };
@@ -245,9 +245,9 @@ TEST_F(ModuleEntryTest, HostTextsArriveDecoded)
     const QByteArray op = encodeGb18030(QStringLiteral("张三丰"));
     const QByteArray cap = encodeGb18030(QStringLiteral(" 产品档案 "));
     const QByteArray conn = goodConnection().toUtf8();
-    const char *const texts[14] = {op.constData(), nullptr, cap.constData(), "1",
-                                   "s11", nullptr, nullptr, nullptr, nullptr,
-                                   nullptr, nullptr, nullptr, "s19", conn.constData()};
+    const char *const texts[14] = {
+        op.constData(), nullptr, cap.constData(), "1",     "s11",   nullptr, nullptr,
+        nullptr,        nullptr, nullptr,         nullptr, nullptr, "s19",   conn.constData()};
     const HostCall c = decodeHostCall(&host, 5, 2, 6, 0, texts);
     EXPECT_EQ(c.operatorName, QStringLiteral("张三丰"));
     EXPECT_EQ(c.hostString8, QString());
@@ -282,17 +282,19 @@ TEST_F(ModuleEntryTest, UnloadFreesWindowsAndTheDataModuleAndClearsStrings)
     EXPECT_TRUE(gFileServerAddress.isEmpty());
 }
 
-TEST_F(ModuleEntryTest, DefaultConnectionStringComesFromSettings)
+TEST_F(ModuleEntryTest, DefaultServerAddressComesFromSettings)
 {
-    qputenv("VORN_DEFAULT_DB_PASSWORD", "pw-from-setting");
     qputenv("VORN_DEFAULT_DB_SERVER", "db-host");
-    loadConnectionDefaults();
-    const QString s = defaultConnectionString();
-    qunsetenv("VORN_DEFAULT_DB_PASSWORD");
+    loadDefaultServerAddress();
     qunsetenv("VORN_DEFAULT_DB_SERVER");
-    EXPECT_TRUE(s.startsWith(QStringLiteral("Provider=SQLOLEDB.1;Password=pw-from-setting;"
-                                            "Persist Security Info=True;User ID=")));
-    EXPECT_TRUE(s.endsWith(QStringLiteral(";Data Source=db-host")));
+    EXPECT_EQ(gServerAddress, QStringLiteral("db-host"));
+    // Without the variable the settings file beside the program gives it.
+    const QString settings = executableFolder() + QStringLiteral("VORN.ini");
+    IniFile(settings).writeString(QStringLiteral("Database"), QStringLiteral("DefaultServer"),
+                                  QStringLiteral("10.1.2.3"));
+    loadDefaultServerAddress();
+    QFile::remove(settings);
+    EXPECT_EQ(gServerAddress, QStringLiteral("10.1.2.3"));
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 // The category tree window driven through its real widgets, on every engine.
-#include "reference/TfrmCPType.h"
-#include "platform/db/Query.h"
-#include "platform/ui/DataTree.h"
+#include "TestContext.h"
 #include "TestDatabase.h"
 #include "UiStandIns.h"
+#include "platform/db/Query.h"
+#include "platform/ui/DataTree.h"
+#include "reference/TfrmCPType.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -24,11 +25,12 @@ protected:
         if (IsSkipped())
             return;
         // 面料 > 棉布 > 府绸 (ordered) ; 面料 > 化纤 ; 辅料 (second top level)
-        exec(QStringLiteral("insert into CP_Type (CPID,CPParent,CPLevel,CPOrder,CPName,CPNo) values "
-                            "('T1','-1',0,1,'面料','01'),('T2','-1',0,2,'辅料','02'),"
-                            "('C1','T1',1,1,'棉布','0101'),('C2','T1',1,2,'化纤','0102'),"
-                            "('L1','C1',2,1,'府绸','010101')"));
-        window = std::make_unique<TfrmCPType>(nullptr, &connection());
+        exec(
+            QStringLiteral("insert into CP_Type (CPID,CPParent,CPLevel,CPOrder,CPName,CPNo) values "
+                           "('T1','-1',0,1,'面料','01'),('T2','-1',0,2,'辅料','02'),"
+                           "('C1','T1',1,1,'棉布','0101'),('C2','T1',1,2,'化纤','0102'),"
+                           "('L1','C1',2,1,'府绸','010101')"));
+        window = std::make_unique<TfrmCPType>(nullptr, session.over(&connection()));
         window->show();
     }
     void TearDown() override
@@ -85,6 +87,7 @@ protected:
         edit(box)->insert(text);
     }
 
+    TestContext session;
     std::unique_ptr<TfrmCPType> window;
     MessageRecorder messages;
 };
@@ -112,7 +115,8 @@ TEST_P(CategoryWindowTest, AddsTwoSubCategoriesInARowWithConsecutiveKeys)
     typeInto("CPNo", QStringLiteral("01010101"));
     button("ToolButton1")->click();
     button("ToolButton1")->click();
-    EXPECT_EQ(messages.texts(), (QStringList{QStringLiteral("保存成功!"), QStringLiteral("保存成功!")}));
+    EXPECT_EQ(messages.texts(),
+              (QStringList{QStringLiteral("保存成功!"), QStringLiteral("保存成功!")}));
     EXPECT_EQ(messages.last().title, QStringLiteral("提示"));
 
     Query added(&connection());

@@ -1,12 +1,13 @@
 // The item dictionary dialog driven through its real widgets, on every engine.
-#include "reference/TfrmZDYHelp.h"
+#include "TestContext.h"
+#include "TestDatabase.h"
+#include "UiStandIns.h"
 #include "common/WorkingDataset.h"
 #include "platform/db/Query.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/GridColumn.h"
 #include "platform/ui/GridView.h"
-#include "TestDatabase.h"
-#include "UiStandIns.h"
+#include "reference/TfrmZDYHelp.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -42,7 +43,7 @@ protected:
 
     void open(const QString &kind = QStringLiteral("YPName"))
     {
-        dialog = std::make_unique<TfrmZDYHelp>(nullptr, db().connectionString());
+        dialog = std::make_unique<TfrmZDYHelp>(nullptr, ownConnection());
         dialog->FItemType = kind;
         dialog->FItemTitle = QStringLiteral(" 样品名称 ");
         dialog->show();
@@ -114,6 +115,13 @@ protected:
         grid->postEdit();
     }
 
+    // The dialog opens a connection of its own with the session's connection string.
+    ModuleContext ownConnection()
+    {
+        session.session.connectionString = db().connectionString();
+        return session.over(nullptr);
+    }
+    TestContext session;
     std::unique_ptr<TfrmZDYHelp> dialog;
     MessageRecorder messages;
 };
@@ -131,14 +139,14 @@ TEST_P(ItemDictionaryTest, ListsTheKindAndSearchesNameNoteAndInitials)
     };
     const QList<Case> cases{
         {QStringLiteral("QMFC"), {QStringLiteral("全棉府绸")}},
-        {QStringLiteral("crm"), {QStringLiteral("长绒棉")}},    // initials without regard to case
+        {QStringLiteral("crm"), {QStringLiteral("长绒棉")}},     // initials without regard to case
         {QStringLiteral("TLB"), {QStringLiteral("涤棉弹力布")}}, // anywhere in the initials
-        {QStringLiteral("棉"), {QStringLiteral("全棉府绸"), QStringLiteral("涤棉弹力布"),
-                                QStringLiteral("长绒棉")}},
+        {QStringLiteral("棉"),
+         {QStringLiteral("全棉府绸"), QStringLiteral("涤棉弹力布"), QStringLiteral("长绒棉")}},
         {QStringLiteral("出口"), {QStringLiteral("涤棉弹力布")}}, // the note
         {QStringLiteral("O'Neil"), {}},
-        {QStringLiteral("  "), {QStringLiteral("全棉府绸"), QStringLiteral("涤棉弹力布"),
-                                QStringLiteral("长绒棉")}},
+        {QStringLiteral("  "),
+         {QStringLiteral("全棉府绸"), QStringLiteral("涤棉弹力布"), QStringLiteral("长绒棉")}},
     };
     for (const Case &c : cases) {
         search(c.text);
@@ -206,7 +214,8 @@ TEST_P(ItemDictionaryTest, RefusesDuplicateNamesWithinTheKind)
     // A blank row given a name the kind has: refused, nothing written, the name stays typed.
     typeIntoCell(3, "V1Name", QStringLiteral("长绒棉"));
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("名称重复！")});
-    EXPECT_EQ(column(QStringLiteral("select count(*) from KH_ZDY")), QStringList{QStringLiteral("5")});
+    EXPECT_EQ(column(QStringLiteral("select count(*) from KH_ZDY")),
+              QStringList{QStringLiteral("5")});
     dialog->ClientDataSet1->setRecNo(3);
     EXPECT_EQ(dialog->ClientDataSet1->fieldText(u"ZdyName"), QStringLiteral("长绒棉"));
     EXPECT_TRUE(dialog->ClientDataSet1->fieldText(u"ZdyNo").isEmpty());
@@ -279,7 +288,8 @@ TEST_P(ItemDictionaryTest, ColumnEditsAreWrittenAtOnceAndClearedCellsStoreZero)
     typeIntoCell(row, "V1ZdyFlag", QStringLiteral("abc"));
     ASSERT_EQ(messages.shown().size(), 1);
     // (PostgreSQL names the field in lower case.)
-    EXPECT_EQ(messages.last().text.toLower(), QStringLiteral("'abc' 不是有效的整数（字段 zdyflag）"));
+    EXPECT_EQ(messages.last().text.toLower(),
+              QStringLiteral("'abc' 不是有效的整数（字段 zdyflag）"));
     EXPECT_EQ(read()[2], QStringLiteral("0"));
 
     // A column edit on a row without a name asks for the name first.
@@ -317,7 +327,7 @@ TEST_P(ItemDictionaryTest, DeletesBlankRowsAtOnceAndSavedRowsAfterAsking)
 
 TEST_P(ItemDictionaryTest, ViewOnlyHidesMaintenanceAndInputsDecideTheColumns)
 {
-    dialog = std::make_unique<TfrmZDYHelp>(nullptr, db().connectionString());
+    dialog = std::make_unique<TfrmZDYHelp>(nullptr, ownConnection());
     dialog->FItemType = QStringLiteral("YPName");
     dialog->FViewOnly = true;
     dialog->FShowNote = true;

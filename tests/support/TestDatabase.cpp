@@ -1,9 +1,9 @@
 #include "TestDatabase.h"
 
-#include "entry/EngineSetup.h"
-#include "entry/Schema.h"
 #include "platform/db/ConnectionString.h"
 #include "platform/db/DbError.h"
+#include "server/EngineSetup.h"
+#include "server/Schema.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>

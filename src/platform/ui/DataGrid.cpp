@@ -7,7 +7,6 @@
 #include "GridItemDelegate.h"
 #include "GridSummaryGroup.h"
 #include "GridView.h"
-#include "Messages.h"
 #include "platform/db/DataSet.h"
 
 #include <QHeaderView>
@@ -259,12 +258,12 @@ void DataGrid::setHeadersCentered(bool centered)
                                                    : Qt::AlignLeft | Qt::AlignVCenter);
 }
 
-void DataGrid::setHeaderStyle(GridStyle style)
+void DataGrid::setHeaderStyle(const GridStyle &style)
 {
     applyHeaderStyle(m_view->header(), style);
 }
 
-void DataGrid::setSelectionStyle(GridStyle style)
+void DataGrid::setSelectionStyle(const GridStyle &style)
 {
     applySelectionStyle(m_view, style);
 }
@@ -576,7 +575,7 @@ void DataGrid::commitCell(const QModelIndex &viewIndex, const QVariant &value, c
         error = m_columnModel->writeCell(row, col->index(), value);
     }
     if (!error.isEmpty()) {
-        Messages::error(QStringLiteral("错误"), error);
+        emit cellRejected(col, error);
         return;
     }
     emit col->editValueChanged(text);

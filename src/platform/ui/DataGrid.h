@@ -74,8 +74,8 @@ public:
     void setEnterMovesToNextCell(bool on) { m_enterMovesToNextCell = on; }
     bool enterMovesToNextCell() const { return m_enterMovesToNextCell; }
     void setHeadersCentered(bool centered);
-    void setHeaderStyle(GridStyle style);
-    void setSelectionStyle(GridStyle style);
+    void setHeaderStyle(const GridStyle &style);
+    void setSelectionStyle(const GridStyle &style);
     void setHeaderMenuEnabled(bool enabled) { m_headerMenuEnabled = enabled; }
     bool headerMenuEnabled() const { return m_headerMenuEnabled; }
     void setFooterVisible(bool visible);
@@ -130,6 +130,9 @@ signals:
     void keyPressed(QKeyEvent *event);
     void focusedRowChanged(int row);
     void columnsChanged(); // visibility, order or width of a column changed
+    // A typed value the column cannot hold (a word in a number column): nothing was stored
+    // and the cell shows the stored value again. The window tells the user.
+    void cellRejected(vorn::GridColumn *column, const QString &error);
 
 private:
     void onCurrentChanged(const QModelIndex &current, const QModelIndex &previous);

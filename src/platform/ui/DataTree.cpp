@@ -51,7 +51,7 @@ void DataTree::expandFirstTopLevelOneLevel()
         expand(first);
 }
 
-void DataTree::setSelectionStyle(GridStyle style)
+void DataTree::setSelectionStyle(const GridStyle &style)
 {
     applySelectionStyle(this, style);
 }

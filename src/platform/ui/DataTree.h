@@ -26,7 +26,7 @@ public:
 
     // Shows the children of the first top-level node; their own children stay hidden.
     void expandFirstTopLevelOneLevel();
-    void setSelectionStyle(GridStyle style);
+    void setSelectionStyle(const GridStyle &style);
 
     QModelIndex indexOfRow(int dataSetRow) const;
     int currentRow() const; // dataset row of the focused node, -1 for none

@@ -20,7 +20,7 @@ public:
 
 namespace FileDialogs {
 
-// filter in the "xls(*.xls)|*.xls|全部(*.*)|*.*" form of the original dialogs.
+// filter in the "xls(*.xls)|*.xls|全部(*.*)|*.*" form: caption and pattern pairs split by "|".
 QString saveFileName(QWidget *parent, const QString &caption, const QString &proposedName,
                      const QString &filter, bool confirmOverwrite = true);
 QStringList openFileNames(QWidget *parent, const QString &caption, const QString &filter = {});

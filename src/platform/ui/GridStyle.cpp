@@ -6,38 +6,33 @@
 
 namespace vorn {
 
-void applyHeaderStyle(QHeaderView *header, GridStyle style)
+void applyHeaderStyle(QHeaderView *header, const GridStyle &style)
 {
     QFont font = header->font();
-    font.setBold(style == GridStyle::Default);
+    font.setBold(style.boldHeaders);
     header->setFont(font);
 }
 
-void applySelectionStyle(QAbstractItemView *view, GridStyle style)
+void applySelectionStyle(QAbstractItemView *view, const GridStyle &style)
 {
     QPalette palette = view->palette();
     const QPalette standard = QApplication::palette(view);
-    QColor background = standard.color(QPalette::Active, QPalette::Highlight);
-    QColor text = standard.color(QPalette::Active, QPalette::HighlightedText);
-    switch (style) {
-    case GridStyle::SHuangSe:
-        background = QColor(254, 213, 71);
-        text = standard.color(QPalette::Active, QPalette::ButtonText);
-        break;
-    case GridStyle::Red:
-        background = QColor(255, 0, 0);
-        text = standard.color(QPalette::Active, QPalette::HighlightedText);
-        break;
-    default:
-        palette.setColor(QPalette::Inactive, QPalette::Highlight,
-                         standard.color(QPalette::Inactive, QPalette::Highlight));
-        palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                         standard.color(QPalette::Inactive, QPalette::HighlightedText));
-        palette.setColor(QPalette::Active, QPalette::Highlight, background);
-        palette.setColor(QPalette::Active, QPalette::HighlightedText, text);
+    if (!style.selectionBackground.isValid() && !style.selectionText.isValid()) {
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            palette.setColor(group, QPalette::Highlight,
+                             standard.color(group, QPalette::Highlight));
+            palette.setColor(group, QPalette::HighlightedText,
+                             standard.color(group, QPalette::HighlightedText));
+        }
         view->setPalette(palette);
         return;
     }
+    const QColor background = style.selectionBackground.isValid()
+                                  ? style.selectionBackground
+                                  : standard.color(QPalette::Active, QPalette::Highlight);
+    const QColor text = style.selectionText.isValid()
+                            ? style.selectionText
+                            : standard.color(QPalette::Active, QPalette::HighlightedText);
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
         palette.setColor(group, QPalette::Highlight, background);
         palette.setColor(group, QPalette::HighlightedText, text);

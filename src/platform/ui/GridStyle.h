@@ -1,18 +1,24 @@
 #pragma once
 
+#include <QColor>
+
 class QAbstractItemView;
 class QHeaderView;
 
 namespace vorn {
 
-// The shared display styles the windows bind their grids and trees to.
-//   Default:  bold column headers.
-//   SHuangSe: selected row on deep yellow RGB(254, 213, 71), text in the button-text colour.
-//   Red:      selected row or node on pure red.
-enum class GridStyle { None, Default, SHuangSe, Red };
+// A display style a window gives its grids and trees: how headers are drawn and how the
+// selected row looks. An invalid colour keeps the application palette's.
+struct GridStyle
+{
+    bool boldHeaders = false;
+    QColor selectionBackground;
+    QColor selectionText;
+};
 
-void applyHeaderStyle(QHeaderView *header, GridStyle style);
-// The selection colours hold when the view has no focus too, as the original drew them.
-void applySelectionStyle(QAbstractItemView *view, GridStyle style);
+void applyHeaderStyle(QHeaderView *header, const GridStyle &style);
+// A styled selection keeps its colours while the view has no focus too, so the row the user
+// works on stays marked when the focus is in a search box.
+void applySelectionStyle(QAbstractItemView *view, const GridStyle &style);
 
 } // namespace vorn

@@ -1,10 +1,10 @@
 // The module's tables on every engine: columns and their kinds, indexes on what the windows
 // look up, values going in and coming out unchanged, and the SQLite file made on first use.
-#include "entry/Schema.h"
+#include "server/Schema.h"
 #include "DbTestHelpers.h"
 #include "TestDatabase.h"
-#include "entry/EngineSetup.h"
 #include "platform/db/Query.h"
+#include "server/EngineSetup.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
 // The server's procedures on every engine: serial numbers, the product and sample-taking
 // selections, the clock, pinyin initials and the category order.
-#include "entry/Server.h"
+#include "server/Server.h"
 #include "DbTestHelpers.h"
 #include "TestDatabase.h"
-#include "entry/SqlServerServer.h"
+#include "server/SqlServerServer.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

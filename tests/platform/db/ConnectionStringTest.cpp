@@ -62,17 +62,16 @@ const Case kCases[] = {
      "DRIVER={FreeTDS};SERVER=h;PORT=1433;DATABASE=c;UID=u;PWD=p;TDS_Version=7.4;"
      "ClientCharset=UTF-8",
      "h", 1433, "u", "p", true},
-    {"SQLiteFile", "Provider=SQLite;Data Source=/var/lib/vorn/样品.db", Engine::SQLite,
-     "QSQLITE", "/var/lib/vorn/样品.db", "", -1, "", "", true},
-    {"SQLiteWithoutFile", "Provider=SQLite", Engine::SQLite, "QSQLITE", "", "", -1, "", "",
-     false},
+    {"SQLiteFile", "Provider=SQLite;Data Source=/var/lib/vorn/样品.db", Engine::SQLite, "QSQLITE",
+     "/var/lib/vorn/样品.db", "", -1, "", "", true},
+    {"SQLiteWithoutFile", "Provider=SQLite", Engine::SQLite, "QSQLITE", "", "", -1, "", "", false},
     {"PostgreSQL",
      "Provider=PostgreSQL;Data Source=127.0.0.1;Port=5433;Initial Catalog=vorn;User ID=v;"
      "Password='it''s'",
      Engine::PostgreSQL, "QPSQL", "vorn", "127.0.0.1", 5433, "v", "it's", true},
     {"Empty", "", Engine::None, "", "", "", -1, "", "", false},
-    {"UnknownProvider", "Provider=Jet;Password=secret;Data Source=x", Engine::None, "", "", "",
-     -1, "", "secret", false},
+    {"UnknownProvider", "Provider=Jet;Password=secret;Data Source=x", Engine::None, "", "", "", -1,
+     "", "secret", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ConnectionStringMapping, ::testing::ValuesIn(kCases),

@@ -162,7 +162,7 @@ TEST_F(DataTreeTest, LongNamesWrapIntoTallerRows)
 
 TEST_F(DataTreeTest, RedSelectionStyle)
 {
-    tree->setSelectionStyle(GridStyle::Red);
+    tree->setSelectionStyle(GridStyle{false, QColor(255, 0, 0), Qt::white});
     EXPECT_EQ(tree->palette().color(QPalette::Active, QPalette::Highlight), QColor(255, 0, 0));
     EXPECT_EQ(tree->palette().color(QPalette::Inactive, QPalette::Highlight), QColor(255, 0, 0));
     EXPECT_EQ(tree->selectionBehavior(), QAbstractItemView::SelectRows);

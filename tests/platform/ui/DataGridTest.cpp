@@ -287,15 +287,16 @@ TEST_F(DataGridTest, ValueTheFieldRefusesIsReportedAndNotHandedOn)
     grid->setRowSelect(false);
     GridColumn *flag =
         grid->addColumn(QStringLiteral("V1ZdyFlag"), QStringLiteral("ZdyFlag"), u("标志"));
-    test::MessageRecorder messages;
+    QSignalSpy rejected(grid.get(), &DataGrid::cellRejected);
     QSignalSpy spy(flag, &GridColumn::editValueChanged);
     auto *editor = qobject_cast<QLineEdit *>(openEditor(1, flag));
     ASSERT_NE(editor, nullptr);
     editor->setText(QStringLiteral("abc"));
     pressEnter(editor);
     EXPECT_EQ(spy.count(), 0);
-    ASSERT_EQ(messages.shown().size(), 1);
-    EXPECT_TRUE(messages.last().text.contains(QStringLiteral("abc")));
+    ASSERT_EQ(rejected.size(), 1);
+    EXPECT_EQ(rejected[0][0].value<GridColumn *>(), flag);
+    EXPECT_TRUE(rejected[0][1].toString().contains(QStringLiteral("abc")));
     EXPECT_TRUE(ds->isNull(1, 7));
 }
 
@@ -636,12 +637,12 @@ TEST_F(DataGridTest, ReportsKeysClicksAndDoubleClicks)
 
 TEST_F(DataGridTest, StylesColourSelectionAndHeaders)
 {
-    grid->setSelectionStyle(GridStyle::SHuangSe);
+    grid->setSelectionStyle(GridStyle{false, QColor(254, 213, 71), Qt::black});
     for (auto group : {QPalette::Active, QPalette::Inactive})
         EXPECT_EQ(view()->palette().color(group, QPalette::Highlight), QColor(254, 213, 71));
-    grid->setSelectionStyle(GridStyle::Red);
+    grid->setSelectionStyle(GridStyle{false, QColor(255, 0, 0), Qt::white});
     EXPECT_EQ(view()->palette().color(QPalette::Inactive, QPalette::Highlight), QColor(255, 0, 0));
-    grid->setHeaderStyle(GridStyle::Default);
+    grid->setHeaderStyle(GridStyle{true, {}, {}});
     EXPECT_TRUE(view()->header()->font().bold());
     grid->setHeadersCentered(true);
     EXPECT_EQ(view()->header()->defaultAlignment(), Qt::AlignCenter);

@@ -5,9 +5,9 @@
 //   serial_drawer --connection "<OLE DB string>" --count 500 --out numbers.txt [--rollback-every 7]
 //
 // The numbers of the committed transactions go to the output file, one a line.
-#include "entry/EngineSetup.h"
-#include "entry/Server.h"
 #include "platform/db/DbError.h"
+#include "server/EngineSetup.h"
+#include "server/Server.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

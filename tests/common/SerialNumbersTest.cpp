@@ -1,10 +1,11 @@
 // GetSerialNumber, its dictionary twin, GetServerDate and GetServerDateTime on every engine:
 // what they return, what they send, and what the user sees when they fail.
 #include "common/SerialNumbers.h"
+#include "BlankNumbers.h"
 #include "DbTestHelpers.h"
 #include "TestDatabase.h"
 #include "UiStandIns.h"
-#include "entry/Server.h"
+#include "server/Server.h"
 
 #include <gtest/gtest.h>
 #include <time.h>
@@ -60,24 +61,6 @@ public:
 private:
     bool m_hadTz = false;
     QByteArray m_oldTz;
-};
-
-// A Get_SY_MaxBH that answers a row of blanks, as a broken server procedure might; the
-// statement runs on the real database.
-class BlankNumberServer : public Server
-{
-public:
-    void getMaxBH(Query &query, const QString &, const QString &, int, int) override
-    {
-        query.setSql(QStringLiteral("select '   ' as MaxBH"));
-        query.open();
-    }
-    void selectProducts(Query &, const QString &, int, const QString &) override {}
-    void selectSampleTakings(Query &, const QString &, const QString &, const QString &,
-                             int) override
-    {
-    }
-    void prepareServerClock(Query &) override {}
 };
 
 Engine engineOf(DbEngine e)
@@ -145,13 +128,13 @@ TEST_P(SerialNumbersTest, TrimmingQuotingAndTheFailureMessage)
 
 TEST_P(SerialNumbersTest, ABlankNumberCountsAsNone)
 {
-    BlankNumberServer blank;
-    Server *previous = Server::replace(engineOf(GetParam()), &blank);
     Query q(&connection());
     QString no = QStringLiteral("kept");
-    const bool ok =
-        GetSerialNumber(q, no, QStringLiteral("CK"), QStringLiteral("CP_YDang_KHGet"), 4, 1);
-    Server::replace(engineOf(GetParam()), previous);
+    bool ok = true;
+    {
+        BlankNumbers blank(engineOf(GetParam()));
+        ok = GetSerialNumber(q, no, QStringLiteral("CK"), QStringLiteral("CP_YDang_KHGet"), 4, 1);
+    }
     EXPECT_FALSE(ok);
     EXPECT_EQ(no, QString()) << "the trimmed blank is what the caller gets back";
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("无法生成流水号(CK)")});

@@ -1,0 +1,108 @@
+#include "CategoryStore.h"
+
+#include "common/SerialNumbers.h"
+#include "common/StoreRefusal.h"
+#include "platform/db/Query.h"
+#include "server/Server.h"
+
+namespace vorn {
+
+CategoryStore::CategoryStore(Connection *connection) : m_connection(connection) {}
+
+void CategoryStore::openTree(Query &tree)
+{
+    tree.close();
+    tree.setSql(QStringLiteral("select * from CP_Type ") + categoryTreeOrderBy());
+    tree.open();
+}
+
+QString CategoryStore::nameOf(const QString &id)
+{
+    Query q(m_connection);
+    q.setSql(QStringLiteral("select CPName from CP_Type where CPID=:CPID"));
+    q.bindValue(QStringLiteral(":CPID"), id.trimmed());
+    q.open();
+    return q.isEmpty() ? QString() : q.fieldText(u"CPName").trimmed();
+}
+
+CategoryStore::SaveResult CategoryStore::add(const QString &parentId, int parentLevel,
+                                             const QString &name, const QString &number)
+{
+    try {
+        m_connection->withTransaction([&] {
+            Query cmd(m_connection);
+            QString key;
+            if (!GetSerialNumber(cmd, key, QStringLiteral("CP"), QStringLiteral("CP_Type"), 4, 1))
+                throw StoreRefusal<SaveResult>{SaveResult::NoNumber};
+            cmd.close();
+            cmd.setSql(QStringLiteral("insert into CP_Type (CPID,CPName,CPNo,CPParent,CPLevel) "
+                                      "values (:CPID,:CPName,:CPNo,:CPParent,:CPLevel)"));
+            cmd.bindValue(QStringLiteral(":CPID"), key);
+            cmd.bindValue(QStringLiteral(":CPName"), name.trimmed());
+            cmd.bindValue(QStringLiteral(":CPNo"), number.trimmed());
+            cmd.bindValue(QStringLiteral(":CPParent"), parentId.trimmed());
+            cmd.bindValue(QStringLiteral(":CPLevel"), parentLevel + 1);
+            cmd.execSql();
+        });
+    } catch (const StoreRefusal<SaveResult> &refusal) {
+        return refusal.reason;
+    } catch (const std::exception &) {
+        return SaveResult::Failed;
+    }
+    return SaveResult::Saved;
+}
+
+CategoryStore::SaveResult CategoryStore::update(const QString &id, const QString &name,
+                                                const QString &number)
+{
+    try {
+        m_connection->withTransaction([&] {
+            Query cmd(m_connection);
+            cmd.setSql(QStringLiteral("update CP_Type set CPName=:CPName,CPNo=:CPNo "
+                                      "where CPID=:CPID"));
+            cmd.bindValue(QStringLiteral(":CPName"), name.trimmed());
+            cmd.bindValue(QStringLiteral(":CPNo"), number.trimmed());
+            cmd.bindValue(QStringLiteral(":CPID"), id.trimmed());
+            cmd.execSql();
+            // The category may have been deleted from another workstation meanwhile.
+            if (cmd.numRowsAffected() == 0)
+                throw StoreRefusal<SaveResult>{SaveResult::Missing};
+        });
+    } catch (const StoreRefusal<SaveResult> &refusal) {
+        return refusal.reason;
+    } catch (const std::exception &) {
+        return SaveResult::Failed;
+    }
+    return SaveResult::Saved;
+}
+
+bool CategoryStore::exists(const QString &sql, const QString &id)
+{
+    Query q(m_connection);
+    q.setSql(sql);
+    q.bindValue(QStringLiteral(":id"), id.trimmed());
+    q.open();
+    return !q.isEmpty();
+}
+
+CategoryStore::DeleteCheck CategoryStore::checkDelete(const QString &id, int level)
+{
+    if (level == 0)
+        return DeleteCheck::TopLevel;
+    if (exists(QStringLiteral("select CPID from CP_Type where CPParent=:id"), id))
+        return DeleteCheck::HasChildren;
+    if (exists(QStringLiteral("select CYID from CP_YDang where CYType=:id"), id))
+        return DeleteCheck::HasProducts;
+    return DeleteCheck::Allowed;
+}
+
+void CategoryStore::remove(const QString &id)
+{
+    Query cmd(m_connection);
+    cmd.setSql(QStringLiteral("delete from CP_Type where CPID=:id or CPParent=:parent"));
+    cmd.bindValue(QStringLiteral(":id"), id.trimmed());
+    cmd.bindValue(QStringLiteral(":parent"), id.trimmed());
+    cmd.execSql();
+}
+
+} // namespace vorn

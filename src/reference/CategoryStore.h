@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+namespace vorn {
+
+class Connection;
+class Query;
+
+// The product categories of CP_Type: the tree, adding under a parent, renaming, and deleting
+// a category that nothing depends on. No widgets: the window asks and tells the user.
+class CategoryStore
+{
+public:
+    explicit CategoryStore(Connection *connection);
+
+    // Opens `tree` on every category, top levels first, each level in its own order.
+    void openTree(Query &tree);
+
+    // The name of a category, empty for none (the parent of a top-level category).
+    QString nameOf(const QString &id);
+
+    enum class SaveResult { Saved, NoNumber, Missing, Failed };
+    // A new category under `parentId` (one level below it), with a key of the CP series.
+    SaveResult add(const QString &parentId, int parentLevel, const QString &name,
+                   const QString &number);
+    // A new name and number for a category; Missing when it was deleted meanwhile.
+    SaveResult update(const QString &id, const QString &name, const QString &number);
+
+    enum class DeleteCheck { Allowed, TopLevel, HasChildren, HasProducts };
+    DeleteCheck checkDelete(const QString &id, int level);
+    // Removes the category and its direct children.
+    void remove(const QString &id);
+
+private:
+    bool exists(const QString &sql, const QString &id);
+
+    Connection *m_connection;
+};
+
+} // namespace vorn

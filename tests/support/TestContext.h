@@ -1,0 +1,22 @@
+#pragma once
+
+#include "common/ModuleContext.h"
+#include "platform/ui/IconList.h"
+
+namespace vorn::test {
+
+// The session a window is opened in during a test: values a test may change, the pictures,
+// and a context over a test connection.
+class TestContext
+{
+public:
+    SessionValues session;
+    IconList icons;
+
+    ModuleContext over(Connection *connection) const
+    {
+        return ModuleContext(connection, &session, &icons);
+    }
+};
+
+} // namespace vorn::test
