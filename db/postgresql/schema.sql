@@ -81,8 +81,9 @@ CREATE TABLE IF NOT EXISTS CP_YDang (
     KCQty      NUMERIC(18,4) DEFAULT 0,
     KCUnit     VARCHAR(20)
 );
--- Not unique: the entry window counts duplicates itself and names them to the user.
-CREATE INDEX IF NOT EXISTS IX_CP_YDang_CYNo ON CP_YDang (CYNo);
+-- Unique: the entry window counts duplicates itself and names them to the user; the index
+-- keeps two saves that race each other from both storing the same number.
+CREATE UNIQUE INDEX IF NOT EXISTS IX_CP_YDang_CYNo ON CP_YDang (CYNo);
 CREATE INDEX IF NOT EXISTS IX_CP_YDang_CYType ON CP_YDang (CYType);
 
 -- Product numbers are searched by any part of them (ILIKE '%text%'). Where the server has the

@@ -91,9 +91,10 @@ CREATE TABLE dbo.CP_YDang (
     KCUnit     NVARCHAR(20)
 );
 GO
--- Not unique: the entry window counts duplicates itself and names them to the user.
+-- Unique among the numbered products: the entry window counts duplicates itself and names
+-- them to the user; the index keeps two saves that race each other from both storing one number.
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'IX_CP_YDang_CYNo' AND object_id = OBJECT_ID(N'dbo.CP_YDang'))
-    CREATE INDEX IX_CP_YDang_CYNo ON dbo.CP_YDang (CYNo);
+    CREATE UNIQUE INDEX IX_CP_YDang_CYNo ON dbo.CP_YDang (CYNo) WHERE CYNo IS NOT NULL;
 GO
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'IX_CP_YDang_CYType' AND object_id = OBJECT_ID(N'dbo.CP_YDang'))
     CREATE INDEX IX_CP_YDang_CYType ON dbo.CP_YDang (CYType);

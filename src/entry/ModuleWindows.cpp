@@ -2,6 +2,7 @@
 
 #include "DataLink.h"
 #include "ModuleEntry.h"
+#include "archive/TfrmCPManage.h"
 #include "reference/TfrmCPType.h"
 
 namespace vorn {
@@ -12,6 +13,9 @@ void registerModuleWindows()
     // any window, so the data module exists whenever a factory runs.
     WindowKinds::registerKind(1, [](QWidget *owner) -> QWidget * {
         return new TfrmCPType(owner, DataLink_VORN->context());
+    });
+    WindowKinds::registerKind(2, [](QWidget *owner) -> QWidget * {
+        return new TfrmCPManage(owner, DataLink_VORN->context());
     });
 }
 

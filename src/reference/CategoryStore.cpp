@@ -1,9 +1,9 @@
 #include "CategoryStore.h"
 
+#include "common/CategoryTree.h"
 #include "common/SerialNumbers.h"
 #include "common/StoreRefusal.h"
 #include "platform/db/Query.h"
-#include "server/Server.h"
 
 namespace vorn {
 
@@ -11,9 +11,7 @@ CategoryStore::CategoryStore(Connection *connection) : m_connection(connection) 
 
 void CategoryStore::openTree(Query &tree)
 {
-    tree.close();
-    tree.setSql(QStringLiteral("select * from CP_Type ") + categoryTreeOrderBy());
-    tree.open();
+    OpenCategoryTree(tree);
 }
 
 QString CategoryStore::nameOf(const QString &id)

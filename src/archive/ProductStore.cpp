@@ -1,0 +1,166 @@
+#include "ProductStore.h"
+
+#include "common/SerialNumbers.h"
+#include "common/StoreRefusal.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Query.h"
+#include "server/Server.h"
+
+#include <cmath>
+
+namespace vorn {
+
+namespace {
+
+// A price of the entry row as a number: empty gives 0, a text that is no number fails the save.
+double priceOf(const DataSet &entry, QStringView field)
+{
+    const QVariant value = entry.fieldValue(field);
+    if (value.isNull() || value.toString().trimmed().isEmpty())
+        return 0.0;
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    if (!ok || !std::isfinite(number))
+        throw DbError(QStringLiteral("'%1' 不是有效的数字（字段 %2）")
+                          .arg(value.toString(), field.toString()));
+    return number;
+}
+
+} // namespace
+
+ProductStore::ProductStore(Connection *connection) : m_connection(connection) {}
+
+void ProductStore::selectCategory(Query &products, const QString &categoryId)
+{
+    Server::of(products).selectProducts(products, QString(), 0, categoryId.trimmed());
+}
+
+void ProductStore::selectScanned(Query &products, const QString &code)
+{
+    Server::of(products).selectProducts(products, code.trimmed(), 1, QString());
+}
+
+void ProductStore::selectByNumber(Query &products, const QString &number)
+{
+    Server::of(products).selectProducts(
+        products, QLatin1Char('%') + number.trimmed() + QLatin1Char('%'), 2, QString());
+}
+
+void ProductStore::openProduct(Query &product, const QString &productId)
+{
+    product.close();
+    product.setSql(QStringLiteral("select * from CP_YDang where CYID=:CYID"));
+    product.bindValue(QStringLiteral(":CYID"), productId.trimmed());
+    product.open();
+}
+
+QString ProductStore::categoryName(const QString &categoryId)
+{
+    Query q(m_connection);
+    q.setSql(QStringLiteral("select CPName from CP_Type where CPID=:CPID"));
+    q.bindValue(QStringLiteral(":CPID"), categoryId.trimmed());
+    q.open();
+    return q.isEmpty() ? QString() : q.fieldText(u"CPName").trimmed();
+}
+
+bool ProductStore::numberTakenElsewhere(const QString &number, const QString &productId)
+{
+    Query q(m_connection);
+    q.setSql(QStringLiteral("select count(*) as AA from CP_YDang where CYNo=:CYNo"));
+    if (!productId.isEmpty())
+        q.addSql(QStringLiteral(" and CYID<>:CYID"));
+    q.bindValue(QStringLiteral(":CYNo"), number);
+    if (!productId.isEmpty())
+        q.bindValue(QStringLiteral(":CYID"), productId);
+    q.open();
+    return q.fieldValue(u"AA").toInt() > 0;
+}
+
+ProductStore::Saved ProductStore::save(const SaveRequest &request, const DataSet &entry,
+                                       const std::function<bool(Query &row)> &copyBack)
+{
+    Saved saved;
+    const QString number = entry.fieldText(u"CYNo").trimmed();
+    const bool adding = request.productId.trimmed().isEmpty();
+    try {
+        m_connection->withTransaction([&] {
+            Query row(m_connection);
+            QString key = request.productId.trimmed();
+            if (adding && !GetSerialNumber(row, key, QString(), QStringLiteral("CP_YDang"), 4, 1))
+                throw StoreRefusal<SaveResult>{SaveResult::NoNumber};
+            openProduct(row, request.productId);
+            QString category = request.categoryId.trimmed();
+            if (adding) {
+                row.append();
+            } else {
+                // An edited product stays in its own category, whatever category the
+                // browser had focused when it was found.
+                if (row.isEmpty())
+                    throw DbError(QStringLiteral("The product no longer exists"));
+                category = row.fieldText(u"CYType").trimmed();
+                row.edit();
+            }
+            row.setFieldValue(u"CYID", key);
+            row.setFieldValue(u"CYType", category);
+            if (!copyBack(row))
+                throw StoreRefusal<SaveResult>{SaveResult::CopyFailed};
+            row.setFieldValue(u"CYPriceKg", priceOf(entry, u"CYPriceKg"));
+            row.setFieldValue(u"CYPriceM", priceOf(entry, u"CYPriceM"));
+            for (int i = 1; i <= 7; ++i) {
+                const QString field = QStringLiteral("Price%1").arg(i);
+                row.setFieldValue(field, priceOf(entry, field));
+            }
+            row.post();
+
+            // The row just written counts too: two rows with the number mean a duplicate.
+            Query count(m_connection);
+            count.setSql(QStringLiteral("select count(*) as AA from CP_YDang where CYNo=:CYNo"));
+            count.bindValue(QStringLiteral(":CYNo"), number);
+            count.open();
+            if (count.fieldValue(u"AA").toInt() >= 2)
+                throw StoreRefusal<SaveResult>{SaveResult::Duplicate};
+            saved.productId = key;
+            saved.categoryId = category;
+        });
+    } catch (const StoreRefusal<SaveResult> &refusal) {
+        return {refusal.reason, {}, {}, {}};
+    } catch (const std::exception &) {
+        // A save that raced another one with the same number fails on the unique index; the
+        // user is told it is a duplicate, as a save a moment later would be.
+        try {
+            if (!number.isEmpty() && numberTakenElsewhere(number, request.productId.trimmed()))
+                return {SaveResult::Duplicate, {}, {}, {}};
+        } catch (const std::exception &) {
+        }
+        return {SaveResult::Failed, {}, {}, {}};
+    }
+    saved.result = SaveResult::Saved;
+    saved.categoryName = categoryName(saved.categoryId);
+    return saved;
+}
+
+ProductStore::DeleteResult ProductStore::remove(const QString &productId)
+{
+    const QString id = productId.trimmed();
+    DeleteResult result = DeleteResult::Deleted;
+    m_connection->withTransaction([&] {
+        // The history of samples taken and booked in and out keeps its product.
+        Query used(m_connection);
+        used.setSql(QStringLiteral("select 1 as X from CP_YDang_KHGet where CYID=:A union all "
+                                   "select 1 as X from CK_YP_CR where CYID=:B"));
+        used.bindValue(QStringLiteral(":A"), id);
+        used.bindValue(QStringLiteral(":B"), id);
+        used.open();
+        if (!used.isEmpty()) {
+            result = DeleteResult::Referenced;
+            return;
+        }
+        Query cmd(m_connection);
+        cmd.setSql(QStringLiteral("delete from CP_YDang where CYID=:CYID"));
+        cmd.bindValue(QStringLiteral(":CYID"), id);
+        cmd.execSql();
+    });
+    return result;
+}
+
+} // namespace vorn

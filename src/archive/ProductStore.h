@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace vorn {
+
+class Connection;
+class DataSet;
+class Query;
+
+// The products of CP_YDang as the archive windows read and write them: the selections of the
+// product procedure, saving one product from the entry dialog, and deleting one. No widgets:
+// the windows ask and tell.
+class ProductStore
+{
+public:
+    explicit ProductStore(Connection *connection);
+
+    // The product selections; each leaves `products` open on the rows (every column of
+    // CP_YDang and the category name CPName).
+    void selectCategory(Query &products, const QString &categoryId);
+    void selectScanned(Query &products, const QString &code);
+    // Products whose number contains `number` (the text between two "%").
+    void selectByNumber(Query &products, const QString &number);
+    // One product by key; with an empty key no row, but every column.
+    void openProduct(Query &product, const QString &productId);
+
+    QString categoryName(const QString &categoryId);
+
+    struct SaveRequest
+    {
+        QString productId;  // the product to change; empty for a new product (add or copy)
+        QString categoryId; // the category a new product is filed under
+    };
+    enum class SaveResult { Saved, NoNumber, Duplicate, CopyFailed, Failed };
+    struct Saved
+    {
+        SaveResult result = SaveResult::Failed;
+        QString productId;    // CYID, new or old
+        QString categoryId;   // CYType: the given category for a new product, its own otherwise
+        QString categoryName; // CPName of that category
+    };
+    // Writes the current row of `entry` as one product in one transaction: a new key from the
+    // number series for a new product; `copyBack` fills the table row from the entry row (the
+    // columns the dialog shows) and answers false when it could not, which abandons the save;
+    // the two unit prices and the seven prices are written as numbers (empty gives 0); a
+    // product number that another product has is refused, also when two saves race.
+    Saved save(const SaveRequest &request, const DataSet &entry,
+               const std::function<bool(Query &row)> &copyBack);
+
+    enum class DeleteResult { Deleted, Referenced };
+    // Deletes a product that no sample-taking line and no stock movement refers to.
+    DeleteResult remove(const QString &productId);
+
+private:
+    bool numberTakenElsewhere(const QString &number, const QString &productId);
+
+    Connection *m_connection;
+};
+
+} // namespace vorn

@@ -1,0 +1,306 @@
+#include "TfrmCPAdd.h"
+
+#include "ProductUnits.h"
+#include "common/CopyRow.h"
+#include "common/GridLayout.h"
+#include "common/WorkingDataset.h"
+#include "platform/db/Query.h"
+#include "platform/ui/GridColumn.h"
+#include "platform/ui/GridView.h"
+#include "reference/TfrmZDYHelp.h"
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vorn {
+
+namespace {
+
+const QString &layoutName()
+{
+    static const QString n = QStringLiteral("样品编辑YT");
+    return n;
+}
+
+const QString &layoutFolder()
+{
+    static const QString f = QStringLiteral("样品管理");
+    return f;
+}
+
+struct ColumnDef
+{
+    const char *name;
+    const char *caption;
+    const char *field;
+    GridColumn::Editor editor;
+    bool hidden;
+};
+
+// The product's columns in their default order; every one is saved back (tag 3).
+constexpr GridColumn::Editor Text = GridColumn::Editor::Text;
+constexpr GridColumn::Editor Money = GridColumn::Editor::Currency;
+constexpr GridColumn::Editor Button = GridColumn::Editor::ButtonEdit;
+const ColumnDef kColumns[] = {
+    {"v1Column1", "产品编号", "CYNo", Text, false},
+    {"v1Column13", "库位放置", "DefStr2", Text, false},
+    {"v1Column2", "常规品名", "CYName", Button, false},
+    {"v1Column3", "英文名称", "CYEName", Text, false},
+    {"v1Column4", "坯布规格", "CYSpec", Text, false},
+    {"v1Column5", "中文成分", "CYCF", Text, false},
+    {"v1Column6", "成分", "CYECF", Text, false},
+    {"v1Column7", "门幅", "CYMF", Text, false},
+    {"v1Column8", "克重", "CYKZ", Text, false},
+    {"v1Column9", "中文颜色", "CYColor", Text, false},
+    {"v1Column41", "英文颜色", "CYColorEng", Text, false},
+    {"v1Column14", "花型", "CYHX", Text, false},
+    {"v1Column20", "公斤价", "CYPriceKg", Text, true},
+    {"v1Column10", "米价", "CYPriceM", Text, true},
+    {"v1Column30", "坯布门幅", "PBMF", Text, false},
+    {"v1Column31", "坯布克重", "PBKZ", Text, false},
+    {"v1Column12", "老编号", "defstr1", Text, false},
+    {"v1Column15", "密度", "defstr3", Text, false},
+    {"v1Column16", "经纬捻度", "defstr4", Text, false},
+    {"v1Column17", "数量", "defstr5", Text, false},
+    {"v1Column21", "订单来源", "defnote3", Text, false},
+    {"v1Column22", "普通来源(工厂)", "defnote4", Text, false},
+    {"v1Column23", "缩率", "Price1", Money, false},
+    {"v1Column28", "价格", "Price6", Money, false},
+    {"v1Column24", "坯布费", "Price2", Money, false},
+    {"v1Column25", "染费", "Price3", Money, false},
+    {"v1Column26", "FOB运费+包装", "Price4", Money, false},
+    {"v1Column27", "后加工费用", "Price5", Money, false},
+    {"v1Column29", "报价", "Price7", Money, true},
+    {"v1Column19", "供应商编号", "defstr6", Text, false},
+    {"v1Column32", "供应商", "defstr7", Text, false},
+    {"v1Column33", "原料组成", "defstr8", Text, false},
+    {"v1Column18", "纱支", "defnote5", Text, false},
+    {"v1Column34", "上机规格", "DefStr9", Text, false},
+    {"v1Column11", "备注", "CYNote", Text, false},
+};
+
+} // namespace
+
+TfrmCPAdd::TfrmCPAdd(QWidget *owner, const ModuleContext &context)
+    : ModuleDialog(owner, context), CDS_Sub(new WorkingDataset(this)),
+      m_store(context.connection()), ADOQueryMain(new Query(context.connection(), this))
+{
+    setObjectName(QStringLiteral("frmCPAdd"));
+    setWindowTitle(QStringLiteral("样品信息"));
+    CDS_Sub->setObjectName(QStringLiteral("CDS_Sub"));
+    ADOQueryMain->setObjectName(QStringLiteral("ADOQueryMain"));
+    ADOQueryMain->setReadOnly(true);
+    build();
+    // The dialog fills the screen's work area.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
+}
+
+TfrmCPAdd::~TfrmCPAdd()
+{
+    delete cxGrid1;
+}
+
+void TfrmCPAdd::build()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    ToolBar1 = FormKit::createToolBar(this, QStringLiteral("ToolBar1"));
+    ToolButton1 = addButton(ToolBar1, QStringLiteral("ToolButton1"), QStringLiteral("保存"), 14,
+                            [this] { ToolButton1Click(); });
+    TBClose = addButton(ToolBar1, QStringLiteral("TBClose"), QStringLiteral("关闭"), 55,
+                        [this] { TBCloseClick(); });
+    CheckBox1 = new QCheckBox(QStringLiteral("门幅单位英寸"), ToolBar1);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    ToolBar1->addWidget(CheckBox1);
+    connect(CheckBox1, &QCheckBox::toggled, this, handler([this] { CheckBox1Click(); }));
+    layout->addWidget(ToolBar1);
+
+    cxGrid1 = new DataGrid(this);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    cxGrid1->view()->setObjectName(QStringLiteral("Tv1"));
+    cxGrid1->setDataSet(CDS_Sub);
+    cxGrid1->setEditable(true);
+    cxGrid1->setRowSelect(false);
+    cxGrid1->setEnterMovesToNextCell(true);
+    cxGrid1->setHeaderStyle(context().styles().Default);
+    watchGrid(cxGrid1);
+    addColumns();
+    layout->addWidget(cxGrid1, 1);
+}
+
+void TfrmCPAdd::addColumns()
+{
+    for (const ColumnDef &def : kColumns) {
+        GridColumn *col =
+            cxGrid1->addColumn(QString::fromLatin1(def.name), QString::fromLatin1(def.field),
+                               QString::fromUtf8(def.caption));
+        col->setTag(3);
+        col->setEditor(def.editor);
+        if (def.editor == Money)
+            col->setDisplayFormat(QStringLiteral("0.##"));
+        col->setVisible(!def.hidden);
+    }
+    auto onText = [this](const char *column, void (TfrmCPAdd::*member)(const QString &)) {
+        connect(cxGrid1->column(QString::fromLatin1(column)), &GridColumn::editValueChanged, this,
+                [this, member](const QString &text) {
+                    FormKit::guarded([&] { (this->*member)(text); });
+                });
+    };
+    onText("v1Column7", &TfrmCPAdd::v1Column7PropertiesEditValueChanged);
+    onText("v1Column8", &TfrmCPAdd::v1Column8PropertiesEditValueChanged);
+    onText("v1Column20", &TfrmCPAdd::v1Column20PropertiesEditValueChanged);
+    onText("v1Column30", &TfrmCPAdd::v1Column30PropertiesEditValueChanged);
+    onText("v1Column31", &TfrmCPAdd::v1Column31PropertiesEditValueChanged);
+    connect(cxGrid1->column(QStringLiteral("v1Column2")), &GridColumn::buttonClicked, this,
+            handler([this] { v1Column2PropertiesButtonClick(); }));
+}
+
+void TfrmCPAdd::FormShow()
+{
+    LoadGridLayout(layoutName(), cxGrid1, layoutFolder());
+    LoadProduct();
+}
+
+void TfrmCPAdd::LoadProduct()
+{
+    ADOQueryMain->beginUpdate();
+    try {
+        m_store.openProduct(*ADOQueryMain, FKeyCYID);
+    } catch (...) {
+        ADOQueryMain->endUpdate();
+        throw;
+    }
+    ADOQueryMain->endUpdate();
+    CreateWorkingDataset(*ADOQueryMain, *CDS_Sub);
+    FillWorkingDataset(*ADOQueryMain, *CDS_Sub);
+    // A copy keeps the loaded values and is saved as a new product.
+    if (FOpenMode == 1)
+        FKeyCYID.clear();
+    if (CDS_Sub->isEmpty()) {
+        CDS_Sub->append();
+        CDS_Sub->post();
+    }
+}
+
+void TfrmCPAdd::storeInRow(QStringView field, const QVariant &value)
+{
+    CDS_Sub->edit();
+    CDS_Sub->setFieldValue(field, value);
+    CDS_Sub->post();
+}
+
+void TfrmCPAdd::recomputePricePerMetre()
+{
+    // The price is stored as computed, unrounded.
+    storeInRow(u"CYPriceM", ProductUnits::pricePerMetre(CDS_Sub->fieldValue(u"CYPriceKg"),
+                                                        CDS_Sub->fieldText(u"CYMF"),
+                                                        CDS_Sub->fieldText(u"CYKZ"), inches()));
+}
+
+void TfrmCPAdd::CheckBox1Click()
+{
+    // Values entered already keep their unit; only what is typed next follows the box.
+    FWidthUnit = CheckBox1->isChecked() ? QStringLiteral("英寸") : QString();
+}
+
+void TfrmCPAdd::v1Column7PropertiesEditValueChanged(const QString &text)
+{
+    storeInRow(u"CYMF", ProductUnits::completeWidth(text, inches()));
+    recomputePricePerMetre();
+}
+
+void TfrmCPAdd::v1Column8PropertiesEditValueChanged(const QString &text)
+{
+    storeInRow(u"CYKZ", ProductUnits::completeWeight(text));
+    recomputePricePerMetre();
+}
+
+void TfrmCPAdd::v1Column20PropertiesEditValueChanged(const QString &)
+{
+    // The grid has stored the typed price already.
+    recomputePricePerMetre();
+}
+
+void TfrmCPAdd::v1Column30PropertiesEditValueChanged(const QString &text)
+{
+    storeInRow(u"PBMF", ProductUnits::completeWidth(text, inches()));
+}
+
+void TfrmCPAdd::v1Column31PropertiesEditValueChanged(const QString &text)
+{
+    storeInRow(u"PBKZ", ProductUnits::completeWeight(text));
+}
+
+void TfrmCPAdd::v1Column2PropertiesButtonClick()
+{
+    TfrmZDYHelp picker(this, context());
+    picker.FItemType = QStringLiteral("YPName");
+    picker.FItemTitle = QStringLiteral("样品名称");
+    if (picker.exec() != QDialog::Accepted)
+        return;
+    CDS_Sub->edit();
+    CDS_Sub->setFieldValue(u"CYName", picker.ClientDataSet1->fieldText(u"ZdyName").trimmed());
+}
+
+void TfrmCPAdd::ToolButton1Click()
+{
+    const int col = CDS_Sub->fieldIndex(u"CYNo");
+    for (int row = 0; row < CDS_Sub->recordCount(); ++row) {
+        if (col < 0 || CDS_Sub->text(row, col).trimmed().isEmpty()) {
+            tell(QStringLiteral("产品编号不能为空！"));
+            return;
+        }
+    }
+    // Leaving the grid ends a cell edit in progress and stores it.
+    ToolBar1->setFocus();
+    cxGrid1->postEdit();
+    if (!SaveProduct())
+        return;
+    tell(QStringLiteral("保存成功！"));
+    accept();
+}
+
+bool TfrmCPAdd::SaveProduct()
+{
+    if (CDS_Sub->state() != DataSet::State::Browse)
+        CDS_Sub->post();
+    const ProductStore::Saved saved =
+        m_store.save({FKeyCYID, FCategoryID}, *CDS_Sub, [this](Query &row) {
+            return CopyRowToTable(row, cxGrid1, *CDS_Sub, QStringLiteral("CP_YDang"), 3);
+        });
+    switch (saved.result) {
+    case ProductStore::SaveResult::Saved:
+        break;
+    case ProductStore::SaveResult::NoNumber:
+        tell(QStringLiteral("区最大号失败！"));
+        return false;
+    case ProductStore::SaveResult::Duplicate:
+        tell(QStringLiteral("编号重复！"));
+        return false;
+    case ProductStore::SaveResult::CopyFailed:
+        return false; // the copy-back has told the user
+    case ProductStore::SaveResult::Failed:
+        tell(QStringLiteral("保存失败!"));
+        return false;
+    }
+    CDS_Sub->edit();
+    CDS_Sub->setFieldValue(u"CYID", saved.productId);
+    CDS_Sub->setFieldValue(u"CYType", saved.categoryId);
+    CDS_Sub->post();
+    m_savedCategoryName = saved.categoryName;
+    return true;
+}
+
+void TfrmCPAdd::TBCloseClick()
+{
+    SaveGridLayout(layoutName(), cxGrid1, layoutFolder());
+    reject();
+}
+
+} // namespace vorn

@@ -1,0 +1,201 @@
+// The product store without widgets, on every engine: what a save writes, what it refuses, and
+// what a delete leaves.
+#include "archive/ProductStore.h"
+#include "BlankNumbers.h"
+#include "DbTestHelpers.h"
+#include "TestDatabase.h"
+#include "UiStandIns.h"
+#include "common/WorkingDataset.h"
+#include "platform/db/Query.h"
+
+#include <QSqlRecord>
+#include <gtest/gtest.h>
+
+using namespace vorn;
+using namespace vorn::test;
+
+namespace {
+
+class ProductStoreTest : public DatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        if (IsSkipped())
+            return;
+        addCategory(connection(), QStringLiteral("T1"), QStringLiteral("-1"), 0,
+                    QStringLiteral("面料"), 1);
+        addCategory(connection(), QStringLiteral("C1"), QStringLiteral("T1"), 1,
+                    QStringLiteral("棉布"), 1);
+        addCategory(connection(), QStringLiteral("C2"), QStringLiteral("T1"), 1,
+                    QStringLiteral("化纤"), 2);
+        addProduct(connection(), QStringLiteral("P1"), QStringLiteral("C1"),
+                   QStringLiteral("A100"));
+        store = std::make_unique<ProductStore>(&connection());
+    }
+
+    // An entry row as the dialog holds it: every column of the product, loaded by key.
+    void loadEntry(const QString &productId)
+    {
+        source = std::make_unique<Query>(&connection());
+        store->openProduct(*source, productId);
+        entry = std::make_unique<WorkingDataset>();
+        CreateWorkingDataset(*source, *entry);
+        FillWorkingDataset(*source, *entry);
+        if (entry->isEmpty()) {
+            entry->append();
+            entry->post();
+        }
+    }
+    void set(QStringView field, const QVariant &value) { entry->setFieldValue(field, value); }
+
+    // The columns the dialog shows are copied back; the key and the category are the store's.
+    ProductStore::Saved save(const QString &productId, const QString &category)
+    {
+        return store->save({productId, category}, *entry, [this](Query &row) {
+            for (const char *f : {"CYNo", "CYName", "CYMF", "CYKZ", "CYNote", "defstr6"})
+                row.setFieldValue(QString::fromLatin1(f),
+                                  entry->fieldIsNull(QString::fromLatin1(f))
+                                      ? QVariant()
+                                      : entry->fieldValue(QString::fromLatin1(f)));
+            return true;
+        });
+    }
+    QVariant value(const QString &sql) { return scalar(connection(), sql); }
+    int products() { return value(QStringLiteral("select count(*) from CP_YDang")).toInt(); }
+
+    std::unique_ptr<ProductStore> store;
+    std::unique_ptr<Query> source;
+    std::unique_ptr<WorkingDataset> entry;
+    MessageRecorder messages;
+};
+
+TEST_P(ProductStoreTest, ANewProductGetsAKeyItsCategoryAndZeroForEmptyPrices)
+{
+    loadEntry(QString());
+    set(u"CYNo", QStringLiteral("B'200"));
+    set(u"CYName", QStringLiteral("客户's 府绸"));
+    const auto saved = save(QString(), QStringLiteral(" C2 "));
+    ASSERT_EQ(saved.result, ProductStore::SaveResult::Saved);
+    EXPECT_EQ(saved.productId, todayDigits() + QStringLiteral("0001"));
+    EXPECT_EQ(saved.categoryId, QStringLiteral("C2"));
+    EXPECT_EQ(saved.categoryName, QStringLiteral("化纤"));
+
+    QSqlQuery q(connection().database());
+    ASSERT_TRUE(q.exec(QStringLiteral("select * from CP_YDang where CYNo='B''200'")));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.record().value(QStringLiteral("CYID")).toString(), saved.productId);
+    EXPECT_EQ(q.record().value(QStringLiteral("CYType")).toString(), QStringLiteral("C2"));
+    EXPECT_EQ(q.record().value(QStringLiteral("CYName")).toString(), QStringLiteral("客户's 府绸"));
+    for (const char *price : {"CYPriceKg", "CYPriceM", "Price1", "Price2", "Price3", "Price4",
+                              "Price5", "Price6", "Price7"}) {
+        const QVariant v = q.record().value(QString::fromLatin1(price));
+        EXPECT_FALSE(v.isNull()) << price;
+        EXPECT_EQ(v.toDouble(), 0.0) << price;
+    }
+    EXPECT_FALSE(connection().inTransaction());
+}
+
+TEST_P(ProductStoreTest, AnEditedProductKeepsItsKeyAndItsOwnCategory)
+{
+    loadEntry(QStringLiteral("P1"));
+    set(u"CYName", QStringLiteral("精梳府绸"));
+    set(u"CYPriceKg", 33.5);
+    set(u"Price6", QStringLiteral("12.5"));
+    const auto saved = save(QStringLiteral("P1"), QStringLiteral("C2"));
+    ASSERT_EQ(saved.result, ProductStore::SaveResult::Saved);
+    EXPECT_EQ(saved.productId, QStringLiteral("P1"));
+    EXPECT_EQ(saved.categoryId, QStringLiteral("C1"));
+    EXPECT_EQ(saved.categoryName, QStringLiteral("棉布"));
+    EXPECT_EQ(value(QStringLiteral("select CYType from CP_YDang where CYID='P1'")).toString(),
+              QStringLiteral("C1"));
+    EXPECT_EQ(value(QStringLiteral("select CYName from CP_YDang where CYID='P1'")).toString(),
+              QStringLiteral("精梳府绸"));
+    EXPECT_DOUBLE_EQ(
+        value(QStringLiteral("select CYPriceKg from CP_YDang where CYID='P1'")).toDouble(), 33.5);
+    EXPECT_DOUBLE_EQ(
+        value(QStringLiteral("select Price6 from CP_YDang where CYID='P1'")).toDouble(), 12.5);
+    EXPECT_EQ(products(), 1);
+}
+
+TEST_P(ProductStoreTest, RefusedSavesWriteNothing)
+{
+    // A copy saved without a new number.
+    loadEntry(QStringLiteral("P1"));
+    EXPECT_EQ(save(QString(), QStringLiteral("C1")).result, ProductStore::SaveResult::Duplicate);
+    EXPECT_EQ(products(), 1);
+    // An edit of a product another workstation deleted meanwhile is not saved as a new one.
+    execWith(connection(), QStringLiteral("delete from CP_YDang where CYID='P1'"));
+    EXPECT_EQ(save(QStringLiteral("P1"), QStringLiteral("C1")).result,
+              ProductStore::SaveResult::Failed);
+    EXPECT_EQ(products(), 0);
+    EXPECT_FALSE(connection().inTransaction());
+    // The number series is given back by the rollback: the next product takes the first key.
+    loadEntry(QString());
+    set(u"CYNo", QStringLiteral("B400"));
+    EXPECT_EQ(save(QString(), QStringLiteral("C1")).productId,
+              todayDigits() + QStringLiteral("0001"));
+}
+
+TEST_P(ProductStoreTest, NoNumberAndAFailedCopyBackAbandonTheSave)
+{
+    loadEntry(QString());
+    set(u"CYNo", QStringLiteral("B500"));
+    {
+        BlankNumbers blank(connection().engine());
+        EXPECT_EQ(save(QString(), QStringLiteral("C1")).result, ProductStore::SaveResult::NoNumber);
+    }
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("无法生成流水号()")});
+    const auto saved =
+        store->save({QString(), QStringLiteral("C1")}, *entry, [](Query &) { return false; });
+    EXPECT_EQ(saved.result, ProductStore::SaveResult::CopyFailed);
+    EXPECT_EQ(products(), 1);
+    EXPECT_FALSE(connection().inTransaction());
+}
+
+TEST_P(ProductStoreTest, DeleteKeepsProductsThatHistoryRefersTo)
+{
+    addProduct(connection(), QStringLiteral("P2"), QStringLiteral("C1"), QStringLiteral("A200"));
+    addProduct(connection(), QStringLiteral("P3"), QStringLiteral("C1"), QStringLiteral("A300"));
+    execWith(connection(),
+             QStringLiteral("insert into CP_YDang_KHGet (CKID, CKNO, CYID) values (?, ?, ?)"),
+             {QStringLiteral("CK1"), QStringLiteral("N1"), QStringLiteral("P2")});
+    execWith(connection(),
+             QStringLiteral("insert into CK_YP_CR (CRID, CYID, CRQty) values (?, ?, ?)"),
+             {QStringLiteral("RK1"), QStringLiteral("P3"), 2});
+    EXPECT_EQ(store->remove(QStringLiteral("P2")), ProductStore::DeleteResult::Referenced);
+    EXPECT_EQ(store->remove(QStringLiteral("P3")), ProductStore::DeleteResult::Referenced);
+    EXPECT_EQ(store->remove(QStringLiteral("P1")), ProductStore::DeleteResult::Deleted);
+    EXPECT_EQ(products(), 2);
+    EXPECT_EQ(value(QStringLiteral("select count(*) from CP_YDang where CYID='P1'")).toInt(), 0);
+}
+
+TEST_P(ProductStoreTest, SelectionsByCategoryScanAndNumber)
+{
+    addCategory(connection(), QStringLiteral("L1"), QStringLiteral("C1"), 2, QStringLiteral("府绸"),
+                1);
+    addProduct(connection(), QStringLiteral("P2"), QStringLiteral("L1"), QStringLiteral("A1234"));
+    addProduct(connection(), QStringLiteral("P3"), QStringLiteral("C2"), QStringLiteral("X1234Y"));
+    Query q(&connection());
+    auto numbers = [&q] {
+        QStringList n;
+        for (int r = 0; r < q.recordCount(); ++r)
+            n << q.text(r, q.fieldIndex(u"CYNo"));
+        return n;
+    };
+    store->selectCategory(q, QStringLiteral(" C1 "));
+    EXPECT_EQ(numbers(), (QStringList{QStringLiteral("A100"), QStringLiteral("A1234")}));
+    EXPECT_TRUE(q.hasField(u"CPName"));
+    store->selectCategory(q, QStringLiteral("XXXXXXX"));
+    EXPECT_TRUE(q.isEmpty());
+    EXPECT_TRUE(q.hasField(u"Price7"));
+    store->selectScanned(q, QStringLiteral(" P3 "));
+    EXPECT_EQ(numbers(), QStringList{QStringLiteral("X1234Y")});
+    store->selectByNumber(q, QStringLiteral("1234"));
+    EXPECT_EQ(numbers(), (QStringList{QStringLiteral("A1234"), QStringLiteral("X1234Y")}));
+}
+
+VORN_ON_EVERY_ENGINE(ProductStoreTest);
+
+} // namespace

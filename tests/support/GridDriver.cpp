@@ -1,0 +1,62 @@
+#include "GridDriver.h"
+
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/GridColumn.h"
+#include "platform/ui/GridView.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace vorn::test {
+
+void typeIntoCell(DataGrid *grid, int row, const QString &column, const QString &text)
+{
+    GridColumn *col = grid->column(column);
+    ASSERT_NE(col, nullptr) << column.toStdString();
+    col->setVisible(true);
+    const QModelIndex idx = grid->viewIndex(row, col);
+    ASSERT_TRUE(idx.isValid());
+    // Editors closed before are deleted later; they must not be taken for the new one.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    grid->view()->setCurrentIndex(idx);
+    grid->view()->edit(idx);
+    QLineEdit *editor = nullptr;
+    for (auto *e : grid->view()->viewport()->findChildren<QLineEdit *>())
+        if (e->isVisible())
+            editor = e;
+    ASSERT_NE(editor, nullptr) << "no editor for " << column.toStdString();
+    editor->setText(text);
+    grid->postEdit();
+}
+
+void clickCell(DataGrid *grid, int row, const QString &column)
+{
+    GridColumn *col = grid->column(column);
+    ASSERT_NE(col, nullptr) << column.toStdString();
+    const QModelIndex idx = grid->viewIndex(row, col);
+    ASSERT_TRUE(idx.isValid());
+    grid->view()->scrollTo(idx);
+    QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, {},
+                      grid->view()->visualRect(idx).center());
+}
+
+void whenModalShown(std::function<void(QDialog *)> answer)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer = std::move(answer)] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        answer(dialog);
+    });
+    timer->start();
+}
+
+} // namespace vorn::test

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QDialog;
+
+namespace vorn {
+class DataGrid;
+}
+
+namespace vorn::test {
+
+// Types into a cell through its editor and commits it, as a user leaving the cell does. The
+// column is named by component or field name; a hidden column is shown first.
+void typeIntoCell(DataGrid *grid, int row, const QString &column, const QString &text);
+
+// A real mouse click on a cell.
+void clickCell(DataGrid *grid, int row, const QString &column);
+
+// Runs `answer` on the next modal dialog as soon as it is shown (the test's stand-in for the
+// person in front of it). The dialog must be closed by `answer`.
+void whenModalShown(std::function<void(QDialog *)> answer);
+
+} // namespace vorn::test
