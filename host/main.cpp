@@ -1,5 +1,6 @@
 // vorn-host: a small MDI host program that loads libVORN at run time.
 #include "HostWindow.h"
+#include "Tour.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -16,26 +17,38 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("vorn-host"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Host program of the VORN sample archive module"));
+    parser.setApplicationDescription(
+        QStringLiteral("Host program of the VORN sample archive module"));
     parser.addHelpOption();
     const QString exeDir = QCoreApplication::applicationDirPath();
-    QCommandLineOption kindOpt(QStringLiteral("kind"), QStringLiteral("Open window kind N (1-4); may repeat."),
+    QCommandLineOption kindOpt(QStringLiteral("kind"),
+                               QStringLiteral("Open window kind N (1-4); may repeat."),
                                QStringLiteral("N"));
     QCommandLineOption opOpt(QStringLiteral("operator"), QStringLiteral("Operator name."),
                              QStringLiteral("name"), QStringLiteral("管理员"));
-    QCommandLineOption capOpt(QStringLiteral("caption"), QStringLiteral("Window caption (default: the window's name)."),
+    QCommandLineOption capOpt(QStringLiteral("caption"),
+                              QStringLiteral("Window caption (default: the window's name)."),
                               QStringLiteral("text"));
-    QCommandLineOption roOpt(QStringLiteral("read-only"), QStringLiteral("Browse-only flag (\"1\" hides editing buttons)."),
+    QCommandLineOption roOpt(QStringLiteral("read-only"),
+                             QStringLiteral("Browse-only flag (\"1\" hides editing buttons)."),
                              QStringLiteral("flag"), QStringLiteral("0"));
-    QCommandLineOption styleOpt(QStringLiteral("style-flag"), QStringLiteral("Style flag: 0 = maximised MDI child, other = hidden top-level window (Qt takes --style for itself)."),
-                                QStringLiteral("N"), QStringLiteral("0"));
-    QCommandLineOption connOpt(QStringLiteral("connection"), QStringLiteral("OLE DB connection string (default: embedded SQLite in the data folder)."),
-                               QStringLiteral("string"));
-    QCommandLineOption dataOpt(QStringLiteral("data"), QStringLiteral("Data folder for the embedded database."),
+    QCommandLineOption styleOpt(
+        QStringLiteral("style-flag"),
+        QStringLiteral("Style flag: 0 = maximised MDI child, other = hidden top-level window (Qt "
+                       "takes --style for itself)."),
+        QStringLiteral("N"), QStringLiteral("0"));
+    QCommandLineOption connOpt(
+        QStringLiteral("connection"),
+        QStringLiteral("OLE DB connection string (default: embedded SQLite in the data folder)."),
+        QStringLiteral("string"));
+    QCommandLineOption dataOpt(QStringLiteral("data"),
+                               QStringLiteral("Data folder for the embedded database."),
                                QStringLiteral("dir"), exeDir + QStringLiteral("/data"));
     QCommandLineOption libOpt(QStringLiteral("library"), QStringLiteral("Path of libVORN.so."),
                               QStringLiteral("path"), exeDir + QStringLiteral("/libVORN.so"));
-    QCommandLineOption tourOpt(QStringLiteral("tour"), QStringLiteral("Open every window kind, save a screenshot of each into DIR, print the paths and exit."),
+    QCommandLineOption tourOpt(QStringLiteral("tour"),
+                               QStringLiteral("Open every window kind, save a screenshot of each "
+                                              "into DIR, print the paths and exit."),
                                QStringLiteral("dir"));
     parser.addOptions({kindOpt, opOpt, capOpt, roOpt, styleOpt, connOpt, dataOpt, libOpt, tourOpt});
     parser.process(app);
@@ -50,8 +63,9 @@ int main(int argc, char *argv[])
     if (options.connectionString.isEmpty()) {
         const QString dataDir = parser.value(dataOpt);
         QDir().mkpath(dataDir);
-        options.connectionString = QStringLiteral("Provider=SQLite;Data Source=") +
-                                   QFileInfo(dataDir + QStringLiteral("/vorn.db")).absoluteFilePath();
+        options.connectionString =
+            QStringLiteral("Provider=SQLite;Data Source=") +
+            QFileInfo(dataDir + QStringLiteral("/vorn.db")).absoluteFilePath();
     }
 
     QTextStream out(stdout);
@@ -66,21 +80,7 @@ int main(int argc, char *argv[])
     host->show();
 
     if (parser.isSet(tourOpt)) {
-        const QString dir = QFileInfo(parser.value(tourOpt)).absoluteFilePath();
-        QDir().mkpath(dir);
-        int shown = 0;
-        for (int kind = 1; kind <= 4; ++kind) {
-            const uintptr_t handle = host->openKind(kind);
-            if (!handle)
-                continue;
-            for (int i = 0; i < 5; ++i)
-                QApplication::processEvents();
-            const QString path = dir + QStringLiteral("/kind%1.png").arg(kind);
-            host->grab().save(path);
-            out << path << Qt::endl;
-            ++shown;
-        }
-        out << shown << " window kind(s) shown" << Qt::endl;
+        runTour(host, QFileInfo(parser.value(tourOpt)).absoluteFilePath());
         delete host;
         return 0;
     }
