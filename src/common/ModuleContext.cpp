@@ -22,8 +22,10 @@ const DisplayStyles &DisplayStyles::standard()
 }
 
 ModuleContext::ModuleContext(Connection *connection, const SessionValues *session,
-                             const IconList *icons, const DisplayStyles *styles)
-    : m_connection(connection), m_session(session), m_icons(icons), m_styles(styles)
+                             const IconList *icons, const DisplayStyles *styles,
+                             const ModuleSettings *settings)
+    : m_connection(connection), m_session(session), m_icons(icons), m_styles(styles),
+      m_settings(settings)
 {
 }
 
@@ -43,6 +45,16 @@ const IconList &ModuleContext::icons() const
 const DisplayStyles &ModuleContext::styles() const
 {
     return m_styles ? *m_styles : DisplayStyles::standard();
+}
+
+} // namespace vorn
+
+namespace vorn {
+
+const ModuleSettings &ModuleContext::settings() const
+{
+    static const ModuleSettings defaults;
+    return m_settings ? *m_settings : defaults;
 }
 
 } // namespace vorn

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ModuleSettings.h"
 #include "platform/ui/GridStyle.h"
 
 #include <QString>
@@ -34,7 +35,7 @@ struct DisplayStyles
 };
 
 // Everything a window works with that is not its own: the module's database connection, the
-// session values, the toolbar pictures and the display styles. Whoever opens a window hands it
+// session values, the toolbar pictures, the display styles and the module's settings. Whoever opens a window hands it
 // in; a window never looks for its session in globals. A context is a set of pointers and is
 // copied freely; what it points to outlives the windows.
 class ModuleContext
@@ -42,19 +43,23 @@ class ModuleContext
 public:
     ModuleContext() = default;
     ModuleContext(Connection *connection, const SessionValues *session, const IconList *icons,
-                  const DisplayStyles *styles = &DisplayStyles::standard());
+                  const DisplayStyles *styles = &DisplayStyles::standard(),
+                  const ModuleSettings *settings = nullptr);
 
     // The shared connection; nullptr for a dialog made on its own (it opens one itself).
     Connection *connection() const { return m_connection; }
     const SessionValues &session() const;
     const IconList &icons() const;
     const DisplayStyles &styles() const;
+    // The module's settings; the defaults when none were handed in.
+    const ModuleSettings &settings() const;
 
 private:
     Connection *m_connection = nullptr;
     const SessionValues *m_session = nullptr;
     const IconList *m_icons = nullptr;
     const DisplayStyles *m_styles = nullptr;
+    const ModuleSettings *m_settings = nullptr;
 };
 
 } // namespace vorn

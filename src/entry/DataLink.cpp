@@ -18,7 +18,7 @@ TDataLink_VORN::~TDataLink_VORN()
 
 ModuleContext TDataLink_VORN::context()
 {
-    return ModuleContext(&ADOLink, &session, m_icons, &DisplayStyles::standard());
+    return ModuleContext(&ADOLink, &session, m_icons, &DisplayStyles::standard(), &settings);
 }
 
 void TDataLink_VORN::DataModuleDestroy()

@@ -24,6 +24,7 @@ public:
     const IconList *QuarnImgList() const { return m_icons; }
     // Brought up to date by the entry on every call from the host.
     SessionValues session;
+    ModuleSettings settings;
 
     ModuleContext context();
 

@@ -161,6 +161,7 @@ uintptr_t runGetDllForm(const HostCall &call)
     if (!ConnectDatabase())
         return 0;
     DataLink_VORN->session = readSessionValues();
+    DataLink_VORN->settings = ModuleSettings::read(executableFolder() + QStringLiteral("VORN.ini"));
     if (SampleNoIniExists())
         ReadSampleNoType();
     else

@@ -11,11 +11,12 @@ class TestContext
 {
 public:
     SessionValues session;
+    ModuleSettings settings;
     IconList icons;
 
     ModuleContext over(Connection *connection) const
     {
-        return ModuleContext(connection, &session, &icons);
+        return ModuleContext(connection, &session, &icons, &DisplayStyles::standard(), &settings);
     }
 };
 

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+namespace vorn {
+
+// The module's own settings, from VORN.ini beside the host program. Everything has a default
+// that works without the file; the file store's account comes only from the file (or the
+// environment), never from the code.
+struct ModuleSettings
+{
+    // Actions a window has but does not show unless the settings say so.
+    bool showPictureDownload = false;            // [Windows] ShowPictureDownload
+    bool showStockButtons = false;               // [Windows] ShowStockButtons
+    bool showSampleTakingPictureButtons = false; // [Windows] ShowSampleTakingPictureButtons
+
+    // The picture store: its account (VORN_FILESTORE_USER / _PASSWORD override the file),
+    // whether a TLS server's certificate is checked, a certificate authority file to check it
+    // against (empty: the system's), and the local cache of full-size pictures (empty: the
+    // user's cache folder).
+    QString fileStoreUser;     // [FileStore] User
+    QString fileStorePassword; // [FileStore] Password
+    bool fileStoreVerifyPeer = true; // [FileStore] VerifyPeer
+    QString fileStoreCaFile;         // [FileStore] CaFile
+    QString pictureCache;            // [FileStore] Cache
+
+    static ModuleSettings read(const QString &iniPath);
+};
+
+} // namespace vorn
