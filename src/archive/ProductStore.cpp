@@ -63,6 +63,15 @@ QString ProductStore::categoryName(const QString &categoryId)
     return q.isEmpty() ? QString() : q.fieldText(u"CPName").trimmed();
 }
 
+QString ProductStore::categoryOf(const QString &productId)
+{
+    Query q(m_connection);
+    q.setSql(QStringLiteral("select CYType from CP_YDang where CYID=:CYID"));
+    q.bindValue(QStringLiteral(":CYID"), productId.trimmed());
+    q.open();
+    return q.isEmpty() ? QString() : q.fieldText(u"CYType").trimmed();
+}
+
 bool ProductStore::numberTakenElsewhere(const QString &number, const QString &productId)
 {
     Query q(m_connection);

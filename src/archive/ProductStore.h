@@ -27,6 +27,8 @@ public:
     void openProduct(Query &product, const QString &productId);
 
     QString categoryName(const QString &categoryId);
+    // The category of a product, empty when no product has that key.
+    QString categoryOf(const QString &productId);
 
     struct SaveRequest
     {

@@ -1,0 +1,504 @@
+#include "ProductBrowser.h"
+
+#include "TfrmCPAdd.h"
+#include "common/CategoryTree.h"
+#include "common/GridExport.h"
+#include "common/GridLayout.h"
+#include "common/PanelFilter.h"
+#include "common/WorkingDataset.h"
+#include "platform/db/Query.h"
+#include "platform/ui/DataTree.h"
+#include "platform/ui/GridColumn.h"
+#include "platform/ui/GridView.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vorn {
+
+namespace {
+
+// The start-up list: no category has this key, so the list is empty but has every column.
+const QString &noCategory()
+{
+    static const QString k = QStringLiteral("XXXXXXX");
+    return k;
+}
+
+const QString &layoutFolder()
+{
+    static const QString f = QStringLiteral("样品管理");
+    return f;
+}
+
+} // namespace
+
+ProductBrowser::ProductBrowser(QWidget *owner, const ModuleContext &context, Options options)
+    : ModuleWindow(owner, context), m_options(std::move(options)), m_store(context.connection()),
+      ADOQueryTree20(new Query(context.connection(), this)), ADOQueryTree(new WorkingDataset(this)),
+      ADOQueryMain(new Query(context.connection(), this)), CDS_Main(new WorkingDataset(this))
+{
+    setObjectName(m_options.objectName);
+    setWindowTitle(m_options.caption);
+    ADOQueryTree20->setObjectName(QStringLiteral("ADOQueryTree20"));
+    ADOQueryTree20->setReadOnly(true);
+    ADOQueryTree->setObjectName(QStringLiteral("ADOQueryTree"));
+    ADOQueryMain->setObjectName(QStringLiteral("ADOQueryMain"));
+    ADOQueryMain->setReadOnly(true);
+    CDS_Main->setObjectName(QStringLiteral("CDS_Main"));
+    build();
+}
+
+ProductBrowser::~ProductBrowser()
+{
+    // The views go before the datasets they show.
+    delete cxGrid1;
+    delete cxDBTreeList1;
+}
+
+void ProductBrowser::build()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildToolBar();
+    layout->addWidget(ToolBar1);
+    buildSearchPanel();
+    layout->addWidget(Panel1);
+
+    cxSplitter1 = new QSplitter(Qt::Horizontal, this);
+    cxSplitter1->setObjectName(QStringLiteral("cxSplitter1"));
+    Panel5 = new QWidget(cxSplitter1);
+    Panel5->setObjectName(QStringLiteral("Panel5"));
+    auto *treeBox = new QVBoxLayout(Panel5);
+    treeBox->setContentsMargins(0, 0, 0, 0);
+    cxDBTreeList1 = new DataTree(Panel5);
+    cxDBTreeList1->setObjectName(QStringLiteral("cxDBTreeList1"));
+    cxDBTreeList1->setDataSet(ADOQueryTree, QStringLiteral("CPID"), QStringLiteral("CPParent"),
+                              QStringLiteral("CPName"), QStringLiteral("-1"));
+    cxDBTreeList1->setSelectionStyle(context().styles().Red);
+    connect(cxDBTreeList1, &QAbstractItemView::doubleClicked, this,
+            handler([this] { cxDBTreeList1DblClick(); }));
+    treeBox->addWidget(cxDBTreeList1);
+
+    Panel3 = new QWidget(cxSplitter1);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    auto *right = new QVBoxLayout(Panel3);
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(0);
+    buildGrid();
+    right->addWidget(cxGrid1, 1);
+    GroupBox1 = new QGroupBox(QStringLiteral("样品缩略图（双击图片查看原图）"), Panel3);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    auto *strip = new QVBoxLayout(GroupBox1);
+    strip->setContentsMargins(2, 2, 2, 2);
+    ScrollBox1 = new QScrollArea(GroupBox1);
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    ScrollBox1->setWidgetResizable(false);
+    ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ScrollBox1->setFixedHeight(160);
+    strip->addWidget(ScrollBox1);
+    right->addWidget(GroupBox1);
+
+    cxSplitter1->addWidget(Panel5);
+    cxSplitter1->addWidget(Panel3);
+    cxSplitter1->setStretchFactor(0, 0);
+    cxSplitter1->setStretchFactor(1, 1);
+    cxSplitter1->setSizes({220, 1060});
+    layout->addWidget(cxSplitter1, 1);
+
+    Panel2 = new QLabel(QStringLiteral("正在查询数据，请稍后。。。"), this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setAlignment(Qt::AlignCenter);
+    Panel2->setStyleSheet(QStringLiteral("QLabel { color: red; font-weight: bold; "
+                                         "background: white; border: 1px solid gray; }"));
+    Panel2->resize(320, 48);
+    Panel2->hide();
+    resize(1280, 760);
+}
+
+void ProductBrowser::buildToolBar()
+{
+    ToolBar1 = FormKit::createToolBar(this, QStringLiteral("ToolBar1"));
+    for (const Button &b : m_options.buttons) {
+        auto click = b.click;
+        QToolButton *button =
+            addButton(ToolBar1, b.name, b.caption, b.image, [this, click] { click(this); });
+        FormKit::setButtonVisible(button, b.shown);
+        m_buttons << button;
+    }
+    ComboBox1 = new QComboBox(ToolBar1);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->addItems({QStringLiteral("样品标签"), QStringLiteral("样品标签1")});
+    ComboBox1->setCurrentIndex(0);
+    ToolBar1->addWidget(ComboBox1);
+}
+
+QToolButton *ProductBrowser::button(const QString &name) const
+{
+    for (QToolButton *b : m_buttons)
+        if (b->objectName() == name)
+            return b;
+    return nullptr;
+}
+
+void ProductBrowser::buildSearchPanel()
+{
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    FormKit::paintSkyBlue(Panel1);
+    auto *grid = new QGridLayout(Panel1);
+    grid->setContentsMargins(6, 4, 6, 4);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(3);
+    const int perRow = m_options.boxesPerRow;
+    int i = 0;
+    for (const Box &def : m_options.boxes) {
+        auto *label = new QLabel(def.label, Panel1);
+        auto *box = new QLineEdit(Panel1);
+        box->setObjectName(def.name);
+        box->setProperty("tag", def.tag);
+        label->setBuddy(box);
+        const int row = i / perRow, col = (i % perRow) * 2;
+        grid->addWidget(label, row, col, Qt::AlignRight);
+        grid->addWidget(box, row, col + 1);
+        if (def.tag == 2)
+            connect(box, &QLineEdit::textChanged, this, handler([this] { CYNoChange(); }));
+        ++i;
+    }
+    CYID = Panel1->findChild<QLineEdit *>(QStringLiteral("CYID"));
+    CYNO = Panel1->findChild<QLineEdit *>(QStringLiteral("CYNO"));
+    Edit1 = Panel1->findChild<QLineEdit *>(QStringLiteral("Edit1"));
+    if (auto *scanLabel = qobject_cast<QLabel *>(grid->itemAtPosition(0, 0)->widget()))
+        scanLabel->setStyleSheet(QStringLiteral("color: red;"));
+    Edit1->setMaximumWidth(60);
+    connect(CYID, &QLineEdit::returnPressed, this, handler([this] { CYIDKeyPress(); }));
+    connect(CYNO, &QLineEdit::returnPressed, this, handler([this] { CYNOKeyPress(); }));
+    if (!m_options.countPrices) {
+        grid->setColumnStretch(perRow * 2, 1);
+        return;
+    }
+
+    Label11 = new QLabel(Panel1);
+    Label11->setObjectName(QStringLiteral("Label11"));
+    Label11->setStyleSheet(QStringLiteral("color: blue; font-weight: bold;"));
+    Label12 = new QLabel(Panel1);
+    Label12->setObjectName(QStringLiteral("Label12"));
+    Label12->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    const int countsRow = (i - 1) / perRow;
+    const int countsCol = ((i - 1) % perRow) * 2 + 2;
+    auto *counts = new QHBoxLayout;
+    counts->addWidget(Label11);
+    counts->addSpacing(16);
+    counts->addWidget(Label12);
+    counts->addStretch(1);
+    grid->addLayout(counts, countsRow, countsCol, 1, perRow * 2 - countsCol);
+}
+
+void ProductBrowser::buildGrid()
+{
+    cxGrid1 = new DataGrid(Panel3);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    cxGrid1->view()->setObjectName(QStringLiteral("Tv1"));
+    cxGrid1->setDataSet(CDS_Main);
+    cxGrid1->setEditable(true);
+    cxGrid1->setRowSelect(true);
+    cxGrid1->setSelectionStyle(context().styles().SHuangSe);
+    cxGrid1->setHeaderStyle(context().styles().Default);
+    watchGrid(cxGrid1);
+    cxGrid1->setHeaderMenuEnabled(m_options.headerMenu);
+    for (const Column &def : m_options.columns) {
+        GridColumn *col = cxGrid1->addColumn(def.name, def.field, def.caption);
+        col->setVisible(!def.hidden);
+        col->setHiddenFromChooser(!def.offered);
+    }
+    cxGrid1->column(QStringLiteral("v1Column19"))->setEditor(GridColumn::Editor::CheckBox);
+    cxGrid1->column(QStringLiteral("v1Column19"))->setWidth(40);
+    GridColumn *pictures = cxGrid1->column(QStringLiteral("v1Column14"));
+    pictures->setEditor(GridColumn::Editor::CheckBox);
+    pictures->setReadOnly(true);
+    connect(cxGrid1, &DataGrid::keyPressed, this, [this](QKeyEvent *event) {
+        const int key = event->key();
+        FormKit::guarded([this, key] { Tv1KeyDown(key); });
+    });
+    connect(cxGrid1, &DataGrid::cellClicked, this, handler([this] { Tv1CellClick(); }));
+}
+
+// ---- start-up and fetches ----------------------------------------------------------------
+
+void ProductBrowser::FormShow()
+{
+    LoadCategoryTree();
+    LoadGridLayout(m_options.layoutName, cxGrid1, layoutFolder());
+    if (context().session().readOnly()) {
+        for (int i = 0; i < m_options.buttons.size(); ++i)
+            if (m_options.buttons[i].editing)
+                FormKit::setButtonVisible(m_buttons[i], false);
+    }
+    if (m_options.emptyListAtShow) {
+        // The list starts empty but bound to every column of the products, so that the
+        // search boxes work at once.
+        ADOQueryMain->setFiltered(false);
+        m_store.selectCategory(*ADOQueryMain, noCategory());
+        rebuildProducts();
+    }
+}
+
+void ProductBrowser::LoadCategoryTree()
+{
+    OpenCategoryTree(*ADOQueryTree20);
+    CreateWorkingDataset(*ADOQueryTree20, *ADOQueryTree);
+    FillWorkingDataset(*ADOQueryTree20, *ADOQueryTree);
+    ADOQueryTree->first();
+    cxDBTreeList1->expandFirstTopLevelOneLevel();
+}
+
+void ProductBrowser::rebuildProducts()
+{
+    CreateWorkingDataset(*ADOQueryMain, *CDS_Main);
+    FillWorkingDataset(*ADOQueryMain, *CDS_Main);
+}
+
+void ProductBrowser::showBusy(bool busy)
+{
+    if (busy) {
+        Panel2->move((width() - Panel2->width()) / 2, (height() - Panel2->height()) / 2);
+        Panel2->raise();
+        Panel2->show();
+        Panel2->repaint();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+        QApplication::restoreOverrideCursor();
+        Panel2->hide();
+    }
+}
+
+void ProductBrowser::LoadCategoryProducts()
+{
+    showBusy(true);
+    ADOQueryMain->beginUpdate();
+    try {
+        ADOQueryMain->setFiltered(false);
+        m_store.selectCategory(*ADOQueryMain, ADOQueryTree->fieldText(u"CPID"));
+    } catch (...) {
+        ADOQueryMain->endUpdate();
+        showBusy(false);
+        throw;
+    }
+    ADOQueryMain->endUpdate();
+    rebuildProducts();
+    showBusy(false);
+}
+
+// After a fetch or a filter the archive counts its samples (which leaves it on the last row);
+// the query view does not count and stays on the first row.
+void ProductBrowser::afterFetch()
+{
+    if (m_options.countPrices)
+        UpdatePriceCounts();
+}
+
+void ProductBrowser::UpdatePriceCounts()
+{
+    int priced = 0, unpriced = 0;
+    CDS_Main->beginUpdate();
+    const int col = CDS_Main->fieldIndex(u"CYPriceKg");
+    const int rows = CDS_Main->recordCount();
+    for (int row = 0; row < rows; ++row) {
+        // Only a price of 0 counts as unpriced; an empty one counts as priced.
+        if (col >= 0 && !CDS_Main->isNull(row, col) && CDS_Main->value(row, col).toDouble() == 0.0)
+            ++unpriced;
+        else
+            ++priced;
+    }
+    CDS_Main->last();
+    CDS_Main->endUpdate();
+    Label11->setText(QStringLiteral("定价样品数量:") + QString::number(priced));
+    Label12->setText(QStringLiteral("未定价样品数量:") + QString::number(unpriced));
+}
+
+void ProductBrowser::cxDBTreeList1DblClick()
+{
+    LoadCategoryProducts();
+    afterFetch();
+}
+
+void ProductBrowser::TBRafreshClick()
+{
+    if (m_options.refreshGoesToFirst)
+        LoadCategoryTree();
+    LoadCategoryProducts();
+    afterFetch();
+}
+
+void ProductBrowser::ToolButton2Click()
+{
+    if (!ADOQueryMain->isOpen())
+        return;
+    QString filter;
+    BuildPanelFilter(Panel1, 1, 2, filter);
+    ApplyDatasetFilter(*ADOQueryMain, filter);
+    rebuildProducts();
+    afterFetch();
+}
+
+void ProductBrowser::CYNoChange()
+{
+    ToolButton2Click();
+}
+
+void ProductBrowser::CYIDKeyPress()
+{
+    const QString code = CYID->text().trimmed();
+    if (m_options.scan == ScanLookup::NarrowAndLocate) {
+        // The scanned product among the rows fetched for the focused category; the tree goes
+        // to the product's own category, where 刷新 or a double-click lists it.
+        const QString category = m_store.categoryOf(code);
+        if (code.isEmpty())
+            return;
+        if (ADOQueryMain->isOpen()) {
+            ApplyDatasetFilter(*ADOQueryMain,
+                               QStringLiteral(" CYID='") +
+                                   QString(code).replace(QLatin1Char('\''), QStringLiteral("''")) +
+                                   QStringLiteral("' "));
+            rebuildProducts();
+        }
+        CYID->clear();
+        if (!category.isEmpty())
+            ADOQueryTree->locate(u"CPID", category);
+        return;
+    }
+    if (code.isEmpty())
+        return;
+    ADOQueryMain->setFiltered(false);
+    m_store.selectScanned(*ADOQueryMain, code);
+    rebuildProducts();
+    CYID->clear();
+}
+
+void ProductBrowser::CYNOKeyPress()
+{
+    const QString number = CYNO->text().trimmed();
+    // Shorter numbers are left to the filter, which has narrowed the list already.
+    if (!m_options.numberSearch || number.size() < 4)
+        return;
+    ADOQueryMain->setFiltered(false);
+    m_store.selectByNumber(*ADOQueryMain, number);
+    rebuildProducts();
+    CYID->clear();
+    UpdatePriceCounts();
+}
+
+// ---- add, copy, edit, delete -------------------------------------------------------------
+
+void ProductBrowser::openEntry(EntryAction action)
+{
+    TfrmCPAdd entry(this, context());
+    entry.FOpenMode = action == EntryAction::Copy ? 1 : 0;
+    entry.FKeyCYID =
+        action == EntryAction::Add ? QString() : CDS_Main->fieldText(u"CYID").trimmed();
+    entry.FCategoryID = ADOQueryTree->fieldText(u"CPID").trimmed();
+    if (entry.exec() != QDialog::Accepted)
+        return;
+    if (m_options.entryResult == EntryResult::ReloadAndLocate) {
+        LoadCategoryProducts();
+        if (action != EntryAction::Add)
+            CDS_Main->locate(u"CYID", entry.FKeyCYID);
+        return;
+    }
+    // The grid row mirrors what was saved; nothing is fetched.
+    const bool edit = action == EntryAction::Edit && !CDS_Main->isEmpty();
+    if (edit)
+        CDS_Main->edit();
+    else
+        CDS_Main->append();
+    for (const GridColumn *column : entry.grid()->columns()) {
+        const QString field = column->fieldName().trimmed();
+        if (!field.isEmpty() && CDS_Main->hasField(field))
+            CDS_Main->setFieldValue(field, entry.CDS_Sub->fieldValue(field));
+    }
+    CDS_Main->setFieldValue(u"CPName", entry.savedCategoryName());
+    CDS_Main->setFieldValue(u"CYID", entry.CDS_Sub->fieldValue(u"CYID"));
+    CDS_Main->setFieldValue(u"CYType", entry.CDS_Sub->fieldValue(u"CYType"));
+    CDS_Main->post();
+}
+
+void ProductBrowser::TBAddClick()
+{
+    openEntry(EntryAction::Add);
+}
+
+void ProductBrowser::ToolButton7Click()
+{
+    openEntry(EntryAction::Copy);
+}
+
+void ProductBrowser::ToolButton3Click()
+{
+    openEntry(EntryAction::Edit);
+}
+
+void ProductBrowser::TBDelClick()
+{
+    if (CDS_Main->isEmpty())
+        return;
+    if (ask(QStringLiteral("确定要删除数据吗？")) != MsgAnswer::Yes)
+        return;
+    const QString id = CDS_Main->fieldText(u"CYID").trimmed();
+    if (!id.isEmpty() && m_store.remove(id) == ProductStore::DeleteResult::Referenced) {
+        tell(QStringLiteral("已经有拿样或出入库记录不能删除！"));
+        return;
+    }
+    CDS_Main->deleteRow();
+}
+
+void ProductBrowser::Tv1KeyDown(int key)
+{
+    // The Delete key is the delete button: not where the button is hidden for browsing only.
+    if (key == Qt::Key_Delete && !context().session().readOnly())
+        TBDelClick();
+}
+
+void ProductBrowser::ToolButton1Click()
+{
+    if (!CDS_Main->isEmpty())
+        ExportGridToXls(QStringLiteral("样品档案"), cxGrid1);
+}
+
+// ---- labels and pictures -----------------------------------------------------------------
+
+void ProductBrowser::ToolButton5Click() {}
+
+void ProductBrowser::ToolButton6Click() {}
+
+void ProductBrowser::Tv1CellClick() {}
+
+// ---- closing -----------------------------------------------------------------------------
+
+void ProductBrowser::TBCloseClick()
+{
+    SaveGridLayout(m_options.layoutName, cxGrid1, layoutFolder());
+    close();
+}
+
+void ProductBrowser::FormClose() {}
+
+void ProductBrowser::closeEvent(QCloseEvent *event)
+{
+    FormKit::guarded([this] { FormClose(); });
+    ModuleWindow::closeEvent(event);
+}
+
+} // namespace vorn
