@@ -3,6 +3,7 @@
 #include "DataLink.h"
 #include "ModuleEntry.h"
 #include "archive/TfrmCPManage.h"
+#include "query/TfrmCPManageCX.h"
 #include "reference/TfrmCPType.h"
 
 namespace vorn {
@@ -16,6 +17,9 @@ void registerModuleWindows()
     });
     WindowKinds::registerKind(2, [](QWidget *owner) -> QWidget * {
         return new TfrmCPManage(owner, DataLink_VORN->context());
+    });
+    WindowKinds::registerKind(4, [](QWidget *owner) -> QWidget * {
+        return new TfrmCPManageCX(owner, DataLink_VORN->context());
     });
 }
 

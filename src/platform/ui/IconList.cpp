@@ -41,6 +41,10 @@ Glyph glyphFor(int index)
         return {QColor(30, 110, 200), QStringLiteral("\u2193")};
     case 109: // upload
         return {QColor(30, 110, 200), QStringLiteral("\u2191")};
+    case 110: // into stock
+        return {QColor(46, 139, 87), QStringLiteral("\u21e5")};
+    case 111: // out of stock
+        return {QColor(200, 110, 30), QStringLiteral("\u21e4")};
     default:
         return {QColor::fromHsv((index * 37) % 360, 120, 180), QString::number(index)};
     }
