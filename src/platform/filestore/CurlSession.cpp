@@ -13,6 +13,16 @@ CURL *handleOf(void *handle)
     return static_cast<CURL *>(handle);
 }
 
+CURLM *multiOf(void *multi)
+{
+    return static_cast<CURLM *>(multi);
+}
+
+// The longest the transfer loop sleeps without news. libcurl 7.88's own loop
+// (curl_easy_perform) can sleep a whole second before it opens a passive data connection whose
+// address came in a reply it had not waited for; this loop looks again sooner.
+constexpr int kPollMs = 20;
+
 long secondsFrom(int milliseconds)
 {
     return milliseconds <= 0 ? 0L : static_cast<long>((milliseconds + 999) / 1000);
@@ -26,11 +36,15 @@ CurlSession::CurlSession(Protocol protocol, const FileStoreSettings &settings)
     static std::once_flag initialised;
     std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     m_handle = curl_easy_init();
+    m_multi = curl_multi_init();
 }
 
 CurlSession::~CurlSession()
 {
-    // Closes the connection, sending QUIT to an FTP server.
+    // Closes the connection, sending QUIT to an FTP server. The connection lives in the multi
+    // handle's pool, so that goes first.
+    if (m_multi)
+        curl_multi_cleanup(multiOf(m_multi));
     if (m_handle)
         curl_easy_cleanup(handleOf(m_handle));
 }
@@ -108,6 +122,12 @@ void CurlSession::applyOptions(const Request &request)
         if (m_protocol == Protocol::Ftps) {
             curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
             curl_easy_setopt(curl, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
+            // TLS 1.2 exactly. Under TLS 1.3 a server sends its session tickets after the
+            // handshake, also on a data connection that only carries an upload; libcurl never
+            // reads them, so closing that connection resets it and the server loses the end
+            // of the file (a third of the uploads to pyftpdlib on loopback).
+            curl_easy_setopt(curl, CURLOPT_SSLVERSION,
+                             long(CURL_SSLVERSION_TLSv1_2) | long(CURL_SSLVERSION_MAX_TLSv1_2));
             curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, m_settings.verifyPeer ? 1L : 0L);
             curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, m_settings.verifyPeer ? 2L : 0L);
             if (!m_settings.caFile.isEmpty()) {
@@ -144,13 +164,13 @@ bool CurlSession::perform(const Request &request)
     m_writeFailed = false;
     m_lastReply.clear();
     m_errorBuffer[0] = 0;
-    if (!m_handle) {
+    if (!m_handle || !m_multi) {
         m_error = QStringLiteral("libcurl could not be initialised");
         return false;
     }
     m_request = &request;
     applyOptions(request);
-    const CURLcode code = curl_easy_perform(handleOf(m_handle));
+    const auto code = CURLcode(run());
     m_request = nullptr;
     if (code == CURLE_OK)
         return true;
@@ -173,14 +193,35 @@ bool CurlSession::perform(const Request &request)
     return false;
 }
 
-bool CurlSession::connectionAlive() const
+int CurlSession::run()
 {
-    if (!m_handle)
-        return false;
+    CURL *easy = handleOf(m_handle);
+    CURLM *multi = multiOf(m_multi);
+    if (curl_multi_add_handle(multi, easy) != CURLM_OK)
+        return CURLE_FAILED_INIT;
+    int running = 1;
+    CURLcode code = CURLE_OK;
+    while (running) {
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running && curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr) != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+            break;
+        }
+    }
+    int queued = 0;
+    while (CURLMsg *message = curl_multi_info_read(multi, &queued)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == easy)
+            code = message->data.result;
+    }
+    // Asked while the handle still belongs to the multi handle whose pool holds the connection.
     curl_socket_t socket = CURL_SOCKET_BAD;
-    if (curl_easy_getinfo(handleOf(m_handle), CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK)
-        return false;
-    return socket != CURL_SOCKET_BAD;
+    m_connectionAlive = curl_easy_getinfo(easy, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
+                        socket != CURL_SOCKET_BAD;
+    curl_multi_remove_handle(multi, easy);
+    return code;
 }
 
 } // namespace vorn

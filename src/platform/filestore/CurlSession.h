@@ -41,7 +41,7 @@ public:
     bool cancelled() const { return m_cancelled; }
     // Whether the handle still holds an open connection to the server after the last request
     // (a failed transfer may have closed it).
-    bool connectionAlive() const;
+    bool connectionAlive() const { return m_connectionAlive; }
 
 private:
     static size_t readData(char *buffer, size_t size, size_t count, void *session);
@@ -50,10 +50,13 @@ private:
     static int progressData(void *session, long long downloadTotal, long long downloaded,
                             long long uploadTotal, long long uploaded);
     void applyOptions(const Request &request);
+    int run(); // a CURLcode
 
     Protocol m_protocol;
     FileStoreSettings m_settings;
     void *m_handle = nullptr; // CURL *
+    void *m_multi = nullptr;  // CURLM *, whose pool keeps the connection between requests
+    bool m_connectionAlive = false;
     char m_errorBuffer[256] = {};
     const Request *m_request = nullptr;
     QByteArray m_lastReply;

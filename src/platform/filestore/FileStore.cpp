@@ -158,6 +158,8 @@ bool FileStore::get(const QString &remotePath, const QString &localPath, const P
     // rename() refuses to replace a file that appeared meanwhile: nothing is overwritten.
     if (!part.rename(localPath))
         return fail(QStringLiteral("cannot create %1: %2").arg(localPath, part.errorString()));
+    // After the rename the object names the downloaded file, which must stay.
+    part.setAutoRemove(false);
     // A temporary file is private to its owner; a fetched file gets the usual permissions.
     QFile::setPermissions(localPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                          QFileDevice::ReadGroup | QFileDevice::ReadOther);

@@ -29,9 +29,10 @@ namespace vorn {
 // details; it never contains the password. Nothing is thrown.
 //
 // Transfers are binary. Plain FTP uses active data connections (the server connects back),
-// unless the settings ask for passive ones. FTPS uses passive ones: a firewall cannot read the
-// port from an encrypted command, and libcurl 7.87 and 7.88 (Debian 12) send an active data
-// connection without TLS.
+// unless the settings ask for passive ones. FTPS uses passive ones and TLS 1.2: a firewall
+// cannot read the port from an encrypted command, libcurl 7.87 and 7.88 (Debian 12) send an
+// active data connection without TLS, and under TLS 1.3 an upload can lose its end (see
+// CurlSession.cpp).
 class FileStore
 {
 public:

@@ -76,7 +76,7 @@ FileStoreAddress FileStoreAddress::parse(const QString &text)
         if (scheme == u"file") {
             if (!url.host().isEmpty() && url.host() != u"localhost")
                 return invalid(QStringLiteral("a file URL must name a folder on this machine"));
-            return local(url.toLocalFile());
+            return local(url.path(QUrl::FullyDecoded));
         }
         if (scheme != u"ftp" && scheme != u"ftps")
             return invalid(QStringLiteral("unsupported scheme \"%1\"").arg(url.scheme()));
@@ -92,7 +92,7 @@ FileStoreAddress FileStoreAddress::parse(const QString &text)
         result.m_kind = scheme == u"ftps" ? Kind::Ftps : Kind::Ftp;
         result.m_host = url.host();
         result.m_port = url.port(kFtpPort);
-        if (!result.setFolder(url.path()))
+        if (!result.setFolder(url.path(QUrl::FullyDecoded)))
             return invalid(result.m_error);
         return result;
     }
