@@ -10,8 +10,9 @@
 // "ours" is makeThumbnailFromFile: scaled JPEG decode, EXIF orientation, the drawing rule onto
 // a 160 x 120 background. "vips" is vips_thumbnail to 160 x 120 with its pixels written to
 // memory, libvips' defaults otherwise (operation cache off, so each run decodes again).
-// Timed lines: "first <ms>" (the first call, with whatever a process loads on first use) and
-// "times <ms> <ms> ..." (the calls after it).
+// Timed lines: "first <ms>" (the first call, with whatever a process loads on first use),
+// "times <ms> <ms> ..." (wall time of the calls after it) and "cpu <ms> ..." (their CPU time,
+// all threads: steadier than wall time on a shared machine).
 #include "platform/image/Thumbnail.h"
 
 #include <QElapsedTimer>
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <vips/vips.h>
 
 using namespace vorn;
@@ -59,18 +61,35 @@ int makeInput(const QString &out)
     return 0;
 }
 
+// CPU time of the whole process (all its threads), in milliseconds.
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 template <typename Make> int timeRuns(int runs, const QString &out, Make make)
 {
     QImage last;
     QElapsedTimer timer;
     timer.start();
     last = make();
-    std::printf("first %.3f\ntimes", timer.nsecsElapsed() / 1e6);
+    std::printf("first %.3f\n", timer.nsecsElapsed() / 1e6);
+    QList<double> wall, cpu;
     for (int i = 0; i < runs; ++i) {
+        const double cpuStart = processCpuMs();
         timer.restart();
         last = make();
-        std::printf(" %.3f", timer.nsecsElapsed() / 1e6);
+        wall.append(timer.nsecsElapsed() / 1e6);
+        cpu.append(processCpuMs() - cpuStart);
     }
+    std::printf("times");
+    for (double ms : wall)
+        std::printf(" %.3f", ms);
+    std::printf("\ncpu");
+    for (double ms : cpu)
+        std::printf(" %.3f", ms);
     std::printf("\n");
     if (last.isNull() || !last.save(out, "png")) {
         std::fprintf(stderr, "no thumbnail made\n");
