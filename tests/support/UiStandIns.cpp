@@ -31,6 +31,14 @@ QStringList MessageRecorder::texts() const
     return out;
 }
 
+QStringList MessageRecorder::details() const
+{
+    QStringList out;
+    for (const MessageRecord &m : m_shown)
+        out << m.detail;
+    return out;
+}
+
 FileChooser::FileChooser()
 {
     FileDialogs::setHandler(this);

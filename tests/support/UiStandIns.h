@@ -23,6 +23,7 @@ public:
     void answerNext(MsgAnswer answer) { m_script.enqueue(answer); }
     const QList<MessageRecord> &shown() const { return m_shown; }
     QStringList texts() const;
+    QStringList details() const;
     bool empty() const { return m_shown.isEmpty(); }
     MessageRecord last() const { return m_shown.isEmpty() ? MessageRecord{} : m_shown.last(); }
     void clear() { m_shown.clear(); }

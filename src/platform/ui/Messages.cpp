@@ -14,6 +14,8 @@ MsgAnswer showBox(const MessageRecord &m)
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(m.title);
     box.setText(m.text);
+    if (!m.detail.isEmpty())
+        box.setDetailedText(m.detail);
     switch (m.icon) {
     case MsgIcon::Information:
         box.setIcon(QMessageBox::Information);
@@ -56,9 +58,10 @@ MsgAnswer showBox(const MessageRecord &m)
 
 } // namespace
 
-MsgAnswer show(MsgIcon icon, const QString &title, const QString &text, MsgButtons buttons)
+MsgAnswer show(MsgIcon icon, const QString &title, const QString &text, MsgButtons buttons,
+               const QString &detail)
 {
-    const MessageRecord m{icon, title, text, buttons};
+    const MessageRecord m{icon, title, text, buttons, detail};
     if (g_handler)
         return g_handler->show(m);
     return showBox(m);

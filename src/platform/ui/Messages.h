@@ -16,6 +16,9 @@ struct MessageRecord
     QString title;
     QString text;
     MsgButtons buttons = MsgButtons::Ok;
+    // The technical text behind the message (an engine's error), behind the box's "details"
+    // button; never a connection string or a password.
+    QString detail;
 };
 
 // Shows a message and returns the answer. Production shows a QMessageBox; tests install a
@@ -30,7 +33,7 @@ public:
 namespace Messages {
 
 MsgAnswer show(MsgIcon icon, const QString &title, const QString &text,
-               MsgButtons buttons = MsgButtons::Ok);
+               MsgButtons buttons = MsgButtons::Ok, const QString &detail = QString());
 inline void information(const QString &title, const QString &text)
 {
     show(MsgIcon::Information, title, text);
