@@ -61,6 +61,9 @@ int runTour(HostWindow *host, const QString &folder)
                 // The first category's products, as 刷新 lists them.
                 QMetaObject::invokeMethod(archive, "TBRafreshClick");
                 settle();
+                // A click on the focused row fills the strip of thumbnails below the grid.
+                QMetaObject::invokeMethod(archive, "Tv1CellClick");
+                settle();
                 photographDialog(archive, "ToolButton3Click",
                                  folder + QStringLiteral("/kind2-entry.png"), out);
             }

@@ -4,7 +4,9 @@
 //   vorn-demo-data --connection "Provider=SQLite;Data Source=/tmp/vorn.db" --products 1000
 //   vorn-demo-data --connection "Provider=PostgreSQL;Data Source=127.0.0.1;Port=5432;
 //                  Initial Catalog=vorn;User ID=vorn;Password=..." --schema-only
+//   vorn-demo-data ... --pictures out/demo/store   (pictures in a local file store too)
 #include "DemoDataGenerator.h"
+#include "DemoPictures.h"
 #include "platform/db/DbError.h"
 #include "server/EngineSetup.h"
 #include "server/Schema.h"
@@ -53,7 +55,13 @@ int main(int argc, char **argv)
                                            QStringLiteral("Only create the tables."));
     const QCommandLineOption clearOpt(QStringLiteral("clear"),
                                       QStringLiteral("Empty the module's tables first."));
-    parser.addOptions({connectionOpt, productsOpt, seedOpt, todayOpt, schemaOnlyOpt, clearOpt});
+    const QCommandLineOption picturesOpt(
+        QStringLiteral("pictures"),
+        QStringLiteral("Also draw fabric pictures into this local file store folder, with their "
+                       "records and thumbnails."),
+        QStringLiteral("folder"));
+    parser.addOptions(
+        {connectionOpt, productsOpt, seedOpt, todayOpt, schemaOnlyOpt, clearOpt, picturesOpt});
     parser.process(app);
 
     if (!parser.isSet(connectionOpt))
@@ -102,6 +110,11 @@ int main(int argc, char **argv)
                     summary.products, summary.dictionaryItems, summary.documents,
                     summary.sampleTakingLines, summary.stockMovements, timer.elapsed() / 1000.0,
                     qPrintable(summary.largestCategory), summary.largestCategoryProducts);
+        if (parser.isSet(picturesOpt)) {
+            const auto pictures = DemoPictures::fill(connection, parser.value(picturesOpt));
+            std::printf("%d pictures of %d products in %s\n", pictures.pictures, pictures.products,
+                        qPrintable(parser.value(picturesOpt)));
+        }
     } catch (const DbError &e) {
         return fail(e.message());
     }

@@ -1,15 +1,23 @@
 #include "ProductBrowser.h"
 
+#include "PictureCache.h"
+#include "PictureStore.h"
+#include "PictureUpload.h"
 #include "TfrmCPAdd.h"
+#include "TfrmFileUp.h"
+#include "TfrmSLT.h"
 #include "common/CategoryTree.h"
 #include "common/GridExport.h"
 #include "common/GridLayout.h"
 #include "common/PanelFilter.h"
+#include "common/ReadIniString.h"
 #include "common/WorkingDataset.h"
 #include "platform/db/Query.h"
+#include "platform/image/Thumbnail.h"
 #include "platform/ui/DataTree.h"
 #include "platform/ui/GridColumn.h"
 #include "platform/ui/GridView.h"
+#include "platform/ui/Shell.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -29,6 +37,9 @@
 namespace vorn {
 
 namespace {
+
+// Tiles stand 165 pixels apart: 161 wide with a small gap.
+constexpr int kTileStep = 165;
 
 // The start-up list: no category has this key, so the list is empty but has every column.
 const QString &noCategory()
@@ -108,7 +119,11 @@ void ProductBrowser::build()
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
     ScrollBox1->setWidgetResizable(false);
     ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ScrollBox1->setFixedHeight(160);
+    ScrollBox1->setFixedHeight(TfrmSLT::kHeight + 22);
+    auto *canvas = new QWidget;
+    canvas->setObjectName(QStringLiteral("ThumbnailCanvas"));
+    canvas->resize(0, TfrmSLT::kHeight);
+    ScrollBox1->setWidget(canvas);
     strip->addWidget(ScrollBox1);
     right->addWidget(GroupBox1);
 
@@ -479,21 +494,127 @@ void ProductBrowser::ToolButton1Click()
 
 // ---- labels and pictures -----------------------------------------------------------------
 
-void ProductBrowser::ToolButton5Click() {}
+void ProductBrowser::ToolButton5Click()
+{
+    if (CDS_Main->isEmpty())
+        return;
+    TfrmFileUp dialog(this, context());
+    dialog.Code->setText(CDS_Main->fieldText(u"CYNO").trimmed());
+    dialog.FSampleID = CDS_Main->fieldText(u"CYID").trimmed();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // The list is fetched again so that the product's picture tick is current.
+    LoadCategoryProducts();
+    CDS_Main->locate(u"CYID", dialog.FSampleID);
+}
 
-void ProductBrowser::ToolButton6Click() {}
+void ProductBrowser::ToolButton6Click()
+{
+    if (CDS_Main->isEmpty())
+        return;
+    const QString fileName =
+        PictureStore(context().connection()).firstFileOfNumber(CDS_Main->fieldText(u"CYNO"));
+    if (fileName.isEmpty()) {
+        tell(QStringLiteral("样品图片未上传！"));
+        return;
+    }
+    // The host's file server, read afresh; a value too short to be an address means this
+    // machine.
+    QString address;
+    ReadIniString(QStringLiteral("SYSTEMSET.INI"), QStringLiteral("SERVER"),
+                  QStringLiteral("服务器地址"), address, QStringLiteral("127.0.0.1"));
+    if (address.trimmed().size() < 6)
+        address = QStringLiteral("127.0.0.1");
+    openPicture(fileName, address);
+}
 
-void ProductBrowser::Tv1CellClick() {}
+PictureCache ProductBrowser::pictureCache() const
+{
+    return PictureCache(context().settings().pictureCache);
+}
+
+void ProductBrowser::openPicture(const QString &fileName, const QString &address)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const PictureCache::Result r =
+        pictureCache().fetch(pictureStoreSettings(context(), address), fileName);
+    QApplication::restoreOverrideCursor();
+    switch (r.status) {
+    case PictureCache::Status::Cached:
+    case PictureCache::Status::Downloaded:
+        Shell::openFile(r.path);
+        return;
+    case PictureCache::Status::NoConnection:
+        Messages::show(MsgIcon::Warning, messageTitle(),
+                       QStringLiteral("无法连接到文件服务器，请检查！"), MsgButtons::Ok, r.detail);
+        return;
+    case PictureCache::Status::BadName:
+    case PictureCache::Status::NoFolder:
+    case PictureCache::Status::Failed:
+        Messages::show(MsgIcon::Warning, messageTitle(),
+                       QStringLiteral("图片下载失败：") + fileName.trimmed(), MsgButtons::Ok,
+                       r.detail);
+        return;
+    }
+}
+
+void ProductBrowser::Tv1CellClick()
+{
+    // Only a click rebuilds the strip: moving through the rows by keyboard stays quick.
+    if (!CDS_Main->isEmpty())
+        ShowThumbnails();
+}
+
+void ProductBrowser::clearThumbnails()
+{
+    qDeleteAll(gThumbTiles);
+    gThumbTiles.clear();
+    if (QWidget *canvas = ScrollBox1->widget())
+        canvas->resize(0, TfrmSLT::kHeight);
+}
+
+void ProductBrowser::ShowThumbnails()
+{
+    clearThumbnails();
+    if (CDS_Main->isEmpty())
+        return;
+    const QList<PictureStore::Thumbnail> thumbs =
+        PictureStore(context().connection()).thumbnails(CDS_Main->fieldText(u"CYID"));
+    QWidget *canvas = ScrollBox1->widget();
+    canvas->resize(int(thumbs.size()) * kTileStep, TfrmSLT::kHeight);
+    const QString address = context().session().fileServerAddress;
+    for (int i = 0; i < thumbs.size(); ++i) {
+        const PictureStore::Thumbnail &t = thumbs.at(i);
+        if (t.jpeg.trimmed().isEmpty()) {
+            gThumbTiles.append(nullptr); // a gap in the strip
+            continue;
+        }
+        auto *tile = new TfrmSLT(canvas);
+        tile->setObjectName(t.pictureId);
+        tile->move(kTileStep * i, 0);
+        // A thumbnail that cannot be decoded shows as an empty tile; the strip goes on.
+        tile->ShowPicture(t.pictureId, t.fileName, decodeThumbnail(t.jpeg));
+        tile->setOpener([this, address](const QString &name) { openPicture(name, address); });
+        tile->show();
+        gThumbTiles.append(tile);
+    }
+    ScrollBox1->widget()->update();
+}
 
 // ---- closing -----------------------------------------------------------------------------
 
 void ProductBrowser::TBCloseClick()
 {
     SaveGridLayout(m_options.layoutName, cxGrid1, layoutFolder());
+    // Full-size pictures fetched while the window was open are removed with it.
+    pictureCache().remove();
     close();
 }
 
-void ProductBrowser::FormClose() {}
+void ProductBrowser::FormClose()
+{
+    clearThumbnails();
+}
 
 void ProductBrowser::closeEvent(QCloseEvent *event)
 {

@@ -18,7 +18,9 @@ namespace vorn {
 
 class DataGrid;
 class DataTree;
+class PictureCache;
 class Query;
+class TfrmSLT;
 class WorkingDataset;
 
 // The product archive as a window: a category tree beside a grid of products, search boxes
@@ -102,7 +104,9 @@ public:
     Q_INVOKABLE void ToolButton1Click();
     Q_INVOKABLE void ToolButton5Click();
     Q_INVOKABLE void ToolButton6Click();
-    void Tv1CellClick();
+    Q_INVOKABLE void Tv1CellClick();
+    // Rebuilds the strip of thumbnails for the focused product.
+    void ShowThumbnails();
     Q_INVOKABLE void TBCloseClick();
 
     DataGrid *grid() const { return cxGrid1; }
@@ -110,6 +114,13 @@ public:
     WorkingDataset *products() const { return CDS_Main; }
     WorkingDataset *categories() const { return ADOQueryTree; }
     QToolButton *button(const QString &name) const;
+    // The strip's slots, one per picture record; a record without a thumbnail leaves a null.
+    const QList<TfrmSLT *> &thumbTiles() const { return gThumbTiles; }
+    // The local cache of full-size pictures.
+    PictureCache pictureCache() const;
+    // Fetches a full-size picture into the cache (once) and opens it with the desktop's
+    // viewer; the store is the one at `address`.
+    void openPicture(const QString &fileName, const QString &address);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -127,6 +138,7 @@ private:
     void showBusy(bool busy);
     void afterFetch();
     void FormClose();
+    void clearThumbnails();
 
     Options m_options;
     ProductStore m_store;
@@ -147,6 +159,7 @@ private:
     DataGrid *cxGrid1;
     QGroupBox *GroupBox1;
     QScrollArea *ScrollBox1;
+    QList<TfrmSLT *> gThumbTiles;
     Query *ADOQueryTree20;
     WorkingDataset *ADOQueryTree;
     Query *ADOQueryMain;
