@@ -33,6 +33,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentMap>
 
 namespace vorn {
 
@@ -580,6 +581,9 @@ void ProductBrowser::ShowThumbnails()
         return;
     const QList<PictureStore::Thumbnail> thumbs =
         PictureStore(context().connection()).thumbnails(CDS_Main->fieldText(u"CYID"));
+    // The thumbnails are decoded on all cores; the tiles are made here, in the window's thread.
+    const QList<QImage> pictures = QtConcurrent::blockingMapped<QList<QImage>>(
+        thumbs, [](const PictureStore::Thumbnail &t) { return decodeThumbnail(t.jpeg); });
     QWidget *canvas = ScrollBox1->widget();
     canvas->resize(int(thumbs.size()) * kTileStep, TfrmSLT::kHeight);
     const QString address = context().session().fileServerAddress;
@@ -593,7 +597,7 @@ void ProductBrowser::ShowThumbnails()
         tile->setObjectName(t.pictureId);
         tile->move(kTileStep * i, 0);
         // A thumbnail that cannot be decoded shows as an empty tile; the strip goes on.
-        tile->ShowPicture(t.pictureId, t.fileName, decodeThumbnail(t.jpeg));
+        tile->ShowPicture(t.pictureId, t.fileName, pictures.at(i));
         tile->setOpener([this, address](const QString &name) { openPicture(name, address); });
         tile->show();
         gThumbTiles.append(tile);

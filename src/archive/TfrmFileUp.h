@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class QLabel;
+class QProgressDialog;
 class QLineEdit;
 class QToolBar;
 
@@ -47,7 +48,7 @@ private:
     QLabel *Panel16;
     Query *ADOQueryFile;
     PictureUpload::Result m_lastUpload;
-    class QProgressDialog *m_progress = nullptr;
+    QProgressDialog *m_progress = nullptr;
 };
 
 } // namespace vorn
