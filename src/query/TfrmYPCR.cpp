@@ -145,8 +145,8 @@ void TfrmYPCR::buildGrid()
                                          QStringLiteral("CYName"), QStringLiteral("中文名称"));
     cxGridDBColumn4 = cxGrid2->addColumn(QStringLiteral("cxGridDBColumn4"),
                                          QStringLiteral("CYSpec"), QStringLiteral("规格"));
-    cxGridDBColumn5 = cxGrid2->addColumn(QStringLiteral("cxGridDBColumn5"),
-                                         QStringLiteral("CRQty"), QStringLiteral("入库数量"));
+    cxGridDBColumn5 = cxGrid2->addColumn(QStringLiteral("cxGridDBColumn5"), QStringLiteral("CRQty"),
+                                         QStringLiteral("入库数量"));
     cxGridDBColumn5->setTag(kSavedTag);
     cxGridDBColumn5->setFooterKind(SummaryKind::Sum);
     cxGridDBColumn6 = cxGrid2->addColumn(QStringLiteral("cxGridDBColumn6"),

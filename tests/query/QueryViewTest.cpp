@@ -265,8 +265,7 @@ TEST_P(QueryViewTest, TheStockActionsOpenTheStockWindowForTheCurrentProduct)
         EXPECT_EQ(listed, 1);
         EXPECT_EQ(booked, 1);
         // Left by 关闭 without a date: the movement is gone again.
-        EXPECT_EQ(scalar(connection(), QStringLiteral("select count(*) from CK_YP_CR")).toInt(),
-                  0);
+        EXPECT_EQ(scalar(connection(), QStringLiteral("select count(*) from CK_YP_CR")).toInt(), 0);
     }
     EXPECT_TRUE(messages.empty());
 }
@@ -291,8 +290,7 @@ TEST_P(QueryViewTest, NoBookingWhileBrowsingOnlyOrWithNoProductListed)
         QMetaObject::invokeMethod(window.get(), "ToolButton9Click");
         QCoreApplication::processEvents();
         EXPECT_FALSE(opened) << flag.toStdString();
-        EXPECT_EQ(scalar(connection(), QStringLiteral("select count(*) from CK_YP_CR")).toInt(),
-                  0);
+        EXPECT_EQ(scalar(connection(), QStringLiteral("select count(*) from CK_YP_CR")).toInt(), 0);
     }
 }
 

@@ -56,9 +56,8 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    const QCommandLineOption connectionOpt(QStringLiteral("connection"),
-                                           QStringLiteral("OLE DB string"),
-                                           QStringLiteral("string"));
+    const QCommandLineOption connectionOpt(
+        QStringLiteral("connection"), QStringLiteral("OLE DB string"), QStringLiteral("string"));
     const QCommandLineOption sampleOpt(QStringLiteral("sample"), QStringLiteral("CYID"),
                                        QStringLiteral("id"));
     const QCommandLineOption directionOpt(QStringLiteral("direction"),

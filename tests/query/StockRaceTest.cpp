@@ -69,8 +69,9 @@ TEST_P(StockRaceTest, TwoProcessesBookingOneSampleLeaveTheStockAtTheSignedSum)
         scalar(connection(), QStringLiteral("select KCQty from CP_YDang where CYID='S1'"))
             .toDouble();
     EXPECT_EQ(stock, expected);
-    EXPECT_EQ(stock, scalar(connection(), QStringLiteral("select sum(CRQty*CRFlag) from CK_YP_CR"))
-                         .toDouble());
+    EXPECT_EQ(
+        stock,
+        scalar(connection(), QStringLiteral("select sum(CRQty*CRFlag) from CK_YP_CR")).toDouble());
     // Every movement kept its own quantity and sign.
     for (auto it = kept.cbegin(); it != kept.cend(); ++it)
         EXPECT_EQ(scalar(connection(),

@@ -111,10 +111,10 @@ protected:
     }
     QVariant column(const QString &id, const char *name)
     {
-        return scalar(connection(),
-                      QStringLiteral("select %1 from CK_YP_CR where CRID=?")
-                          .arg(QString::fromLatin1(name)),
-                      {id});
+        return scalar(
+            connection(),
+            QStringLiteral("select %1 from CK_YP_CR where CRID=?").arg(QString::fromLatin1(name)),
+            {id});
     }
     WorkingDataset *rows() { return window->movements(); }
     int lastRow() { return rows()->recordCount() - 1; }
@@ -174,8 +174,8 @@ TEST_P(StockWindowTest, OpeningBooksExactlyOneNewMovementOfTheDirection)
 
         // The recent movement of this direction is listed, the new row after it.
         ASSERT_EQ(rows()->recordCount(), 2);
-        EXPECT_EQ(idAt(0), c.direction == kIn ? QStringLiteral("OLD-IN")
-                                              : QStringLiteral("OLD-OUT"));
+        EXPECT_EQ(idAt(0),
+                  c.direction == kIn ? QStringLiteral("OLD-IN") : QStringLiteral("OLD-OUT"));
         const QString id = idAt(1);
         EXPECT_TRUE(id.startsWith(QStringLiteral("RK"))) << id.toStdString();
         EXPECT_EQ(column(id, "CYID").toString(), QStringLiteral("S1"));
@@ -238,8 +238,8 @@ TEST_P(StockWindowTest, EveryQuantityChangeAndDeleteKeepsTheStockAtTheSignedSum)
     EXPECT_EQ(movementCount(QStringLiteral("CRID='") + id + QStringLiteral("'")), 1);
     messages.answerNext(MsgAnswer::Yes);
     click("TBDel");
-    EXPECT_EQ(messages.texts(),
-              (QStringList{QStringLiteral("确定要删除数据吗？"), QStringLiteral("确定要删除数据吗？")}));
+    EXPECT_EQ(messages.texts(), (QStringList{QStringLiteral("确定要删除数据吗？"),
+                                             QStringLiteral("确定要删除数据吗？")}));
     EXPECT_EQ(movementCount(QStringLiteral("CRID='") + id + QStringLiteral("'")), 0);
     EXPECT_TRUE(listedIds().isEmpty()); // the stock-in movement is not of this window
     EXPECT_EQ(stockOf(QStringLiteral("S1")), 20.0);
