@@ -28,10 +28,12 @@ QWidget *moduleWindow(HostWindow *host, const char *objectName)
 }
 
 // Runs a handler of the window that opens a modal dialog; the dialog is photographed and
-// closed as soon as it shows.
-void photographDialog(QWidget *window, const char *handler, const QString &path, QTextStream &out)
+// closed as soon as it shows: by its own handler `closer` when given (so that it cleans up as
+// a user leaving it would), else rejected.
+void photographDialog(QWidget *window, const char *handler, const QString &path, QTextStream &out,
+                      const char *closer = nullptr)
 {
-    QTimer::singleShot(0, window, [path, &out] {
+    QTimer::singleShot(0, window, [path, &out, closer] {
         auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         if (!dialog)
             return;
@@ -39,7 +41,8 @@ void photographDialog(QWidget *window, const char *handler, const QString &path,
         settle();
         dialog->grab().save(path);
         out << path << Qt::endl;
-        dialog->reject();
+        if (!closer || !QMetaObject::invokeMethod(dialog, closer))
+            dialog->reject();
     });
     QMetaObject::invokeMethod(window, handler);
 }
@@ -66,6 +69,17 @@ int runTour(HostWindow *host, const QString &folder)
                 settle();
                 photographDialog(archive, "ToolButton3Click",
                                  folder + QStringLiteral("/kind2-entry.png"), out);
+            }
+        }
+        if (kind == 4) {
+            if (QWidget *query = moduleWindow(host, "frmCPManageCX")) {
+                // The focused category's products, then a sample booked out of the sample
+                // room (the stock buttons show where VORN.ini switches them on); 关闭 removes
+                // the movement again, since the tour gives it no date.
+                QMetaObject::invokeMethod(query, "TBRafreshClick");
+                settle();
+                photographDialog(query, "ToolButton9Click",
+                                 folder + QStringLiteral("/kind4-stock.png"), out, "TBCloseClick");
             }
         }
         settle();

@@ -1,5 +1,8 @@
 #include "TfrmCPManageCX.h"
 
+#include "TfrmYPCR.h"
+#include "common/WorkingDataset.h"
+
 namespace vorn {
 
 ProductBrowser::Options TfrmCPManageCX::queryOptions(const ModuleContext &context)
@@ -126,6 +129,13 @@ void TfrmCPManageCX::ToolButton9Click()
     openStock(QStringLiteral("出库"));
 }
 
-void TfrmCPManageCX::openStock(const QString &) {}
+void TfrmCPManageCX::openStock(const QString &direction)
+{
+    // Booking is an editing action: never from a browse-only session, whoever asks. With no
+    // product listed there is no sample to book.
+    if (context().session().readOnly() || products()->isEmpty())
+        return;
+    TfrmYPCR::openFor(this, context(), *products(), direction);
+}
 
 } // namespace vorn

@@ -1,5 +1,6 @@
 // The archive's query view (kind 4) driven through its real widgets, on every engine.
 #include "DbTestHelpers.h"
+#include "GridDriver.h"
 #include "TestContext.h"
 #include "TestDatabase.h"
 #include "UiStandIns.h"
@@ -10,10 +11,14 @@
 #include "platform/ui/GridColumn.h"
 #include "platform/ui/GridView.h"
 #include "query/TfrmCPManageCX.h"
+#include "query/TfrmYPCR.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -218,6 +223,75 @@ TEST_P(QueryViewTest, TheDeleteKeyDeletesAfterAskingUnlessBrowsingOnly)
     EXPECT_EQ(scalar(connection(), QStringLiteral("select count(*) from CP_YDang where CYID='P1'"))
                   .toInt(),
               0);
+}
+
+TEST_P(QueryViewTest, TheStockActionsOpenTheStockWindowForTheCurrentProduct)
+{
+    struct Case
+    {
+        const char *button;
+        QString direction, quantityCaption;
+    };
+    const Case cases[] = {
+        {"ToolButton8", QStringLiteral("入库"), QStringLiteral("入库数量")},
+        {"ToolButton9", QStringLiteral("出库"), QStringLiteral("出库数量")},
+    };
+    session.session.operatorName = QStringLiteral("柜台");
+    open(QString(), true);
+    openCategory(QStringLiteral("C1"));
+    ASSERT_TRUE(window->products()->locate(u"CYID", QStringLiteral("P2")));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.button);
+        QString sample, direction, caption;
+        int booked = -1, listed = -1;
+        whenModalShown([&](QDialog *d) {
+            auto *stock = qobject_cast<TfrmYPCR *>(d);
+            ASSERT_NE(stock, nullptr);
+            sample = stock->FSampleID;
+            direction = stock->FMoveType;
+            caption = stock->grid()->column(QStringLiteral("cxGridDBColumn5"))->caption();
+            listed = stock->movements()->recordCount();
+            booked = scalar(connection(),
+                            QStringLiteral("select count(*) from CK_YP_CR where CYID='P2' and "
+                                           "CRType=? and Filler='柜台'"),
+                            {c.direction})
+                         .toInt();
+            stock->TBCloseClick();
+        });
+        button(c.button)->click();
+        EXPECT_EQ(sample, QStringLiteral("P2"));
+        EXPECT_EQ(direction, c.direction);
+        EXPECT_EQ(caption, c.quantityCaption);
+        EXPECT_EQ(listed, 1);
+        EXPECT_EQ(booked, 1);
+        // Left by 关闭 without a date: the movement is gone again.
+        EXPECT_EQ(scalar(connection(), QStringLiteral("select count(*) from CK_YP_CR")).toInt(), 0);
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_P(QueryViewTest, NoBookingWhileBrowsingOnlyOrWithNoProductListed)
+{
+    // Asked by name, as automation could, the hidden actions still book nothing.
+    for (const QString &flag : {QStringLiteral("1"), QString()}) {
+        open(flag, true);
+        if (flag.isEmpty())
+            EXPECT_TRUE(window->products()->isEmpty());
+        else
+            openCategory(QStringLiteral("C1"));
+        bool opened = false;
+        QTimer::singleShot(0, window.get(), [&opened] {
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                opened = true;
+                d->reject();
+            }
+        });
+        QMetaObject::invokeMethod(window.get(), "ToolButton8Click");
+        QMetaObject::invokeMethod(window.get(), "ToolButton9Click");
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(opened) << flag.toStdString();
+        EXPECT_EQ(scalar(connection(), QStringLiteral("select count(*) from CK_YP_CR")).toInt(), 0);
+    }
 }
 
 VORN_ON_EVERY_ENGINE(QueryViewTest);

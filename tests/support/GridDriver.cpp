@@ -5,6 +5,7 @@
 #include "platform/ui/GridView.h"
 
 #include <QApplication>
+#include <QDateEdit>
 #include <QDialog>
 #include <QLineEdit>
 #include <QTest>
@@ -30,6 +31,24 @@ void typeIntoCell(DataGrid *grid, int row, const QString &column, const QString 
             editor = e;
     ASSERT_NE(editor, nullptr) << "no editor for " << column.toStdString();
     editor->setText(text);
+    grid->postEdit();
+}
+
+void pickDateInCell(DataGrid *grid, int row, const QString &column, const QDate &date)
+{
+    GridColumn *col = grid->column(column);
+    ASSERT_NE(col, nullptr) << column.toStdString();
+    const QModelIndex idx = grid->viewIndex(row, col);
+    ASSERT_TRUE(idx.isValid());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    grid->view()->setCurrentIndex(idx);
+    grid->view()->edit(idx);
+    auto *editor = qobject_cast<QDateEdit *>(grid->view()->indexWidget(idx));
+    ASSERT_NE(editor, nullptr) << "no date editor for " << column.toStdString();
+    if (date.isValid())
+        editor->setDate(date);
+    else
+        QTest::keyClick(editor, Qt::Key_Delete, Qt::ControlModifier);
     grid->postEdit();
 }
 

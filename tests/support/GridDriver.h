@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <functional>
 
@@ -14,6 +15,10 @@ namespace vorn::test {
 // Types into a cell through its editor and commits it, as a user leaving the cell does. The
 // column is named by component or field name; a hidden column is shown first.
 void typeIntoCell(DataGrid *grid, int row, const QString &column, const QString &text);
+
+// Picks a date in a date cell through its editor and commits it; a null date blanks the cell
+// as Ctrl+Delete in the editor does.
+void pickDateInCell(DataGrid *grid, int row, const QString &column, const QDate &date);
 
 // A real mouse click on a cell.
 void clickCell(DataGrid *grid, int row, const QString &column);

@@ -1,0 +1,196 @@
+#include "StockStore.h"
+
+#include "common/SerialNumbers.h"
+#include "common/StoreRefusal.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Query.h"
+
+#include <cmath>
+
+namespace vorn {
+
+namespace {
+
+const QString &stockIn()
+{
+    static const QString s = QStringLiteral("入库");
+    return s;
+}
+
+} // namespace
+
+StockStore::StockStore(Connection *connection) : m_connection(connection) {}
+
+int StockStore::signOf(const QString &direction)
+{
+    return direction.trimmed() == stockIn() ? 1 : -1;
+}
+
+std::optional<double> StockStore::parseQuantity(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return 0.0;
+    bool ok = false;
+    const double value = t.toDouble(&ok);
+    // The sign of a movement is its direction's: a quantity itself is never below zero.
+    if (!ok || !std::isfinite(value) || value < 0)
+        return std::nullopt;
+    return value == 0 ? 0.0 : value; // no "-0"
+}
+
+void StockStore::selectMovements(Query &movements, const QString &sampleId,
+                                 const QString &direction, const QDate &from, const QDate &to)
+{
+    movements.setFiltered(false);
+    movements.close();
+    movements.clearSql();
+    movements.addSql(QStringLiteral(" select A.*,B.CYName,B.CYSpec,B.KCUnit from CK_YP_CR A"));
+    movements.addSql(QStringLiteral(" inner join CP_YDang B on A.CYID=B.CYID"));
+    movements.addSql(QStringLiteral(" where A.CYID=:CYID"));
+    movements.addSql(QStringLiteral(" and A.CRType=:CRType"));
+    // The end day counts whole: everything before the day after it.
+    movements.addSql(QStringLiteral("and A.CRTime>=:begdate and A.CRTime<:Enddate"));
+    movements.bindValue(QStringLiteral(":CYID"), sampleId.trimmed());
+    movements.bindValue(QStringLiteral(":CRType"), direction.trimmed());
+    movements.bindValue(QStringLiteral(":begdate"), from);
+    movements.bindValue(QStringLiteral(":Enddate"), to.addDays(1));
+    movements.open();
+}
+
+void StockStore::lockSample(const QString &sampleId)
+{
+    Query lock(m_connection);
+    lock.setSql(QStringLiteral("update CP_YDang set KCQty=KCQty where CYID=:CYID"));
+    lock.bindValue(QStringLiteral(":CYID"), sampleId.trimmed());
+    lock.execSql();
+}
+
+void StockStore::recompute(const QString &sampleId)
+{
+    Query cmd(m_connection);
+    cmd.setSql(QStringLiteral("update CP_YDang set KCQty=(select coalesce(sum(CRQty*CRFlag),0) "
+                              "from CK_YP_CR A where A.CYID=CP_YDang.CYID)"));
+    cmd.addSql(QStringLiteral(" where CYID=:CYID"));
+    cmd.bindValue(QStringLiteral(":CYID"), sampleId.trimmed());
+    cmd.execSql();
+}
+
+StockStore::Added StockStore::add(const QString &sampleId, const QString &direction,
+                                  const QString &operatorName,
+                                  const std::function<bool(Query &row)> &copyBack)
+{
+    Added added;
+    try {
+        m_connection->withTransaction([&] {
+            lockSample(sampleId);
+            Query row(m_connection);
+            QString number;
+            if (!GetSerialNumber(row, number, QStringLiteral("RK"), QStringLiteral("CK_YP_CR"), 4,
+                                 1))
+                throw StoreRefusal<AddResult>{AddResult::NoNumber};
+            number = number.trimmed();
+            row.close();
+            row.setSql(QStringLiteral("select * from CK_YP_CR where 1<>1"));
+            row.open();
+            row.append();
+            row.setFieldValue(u"CYID", sampleId.trimmed());
+            row.setFieldValue(u"CRID", number);
+            if (copyBack && !copyBack(row))
+                throw StoreRefusal<AddResult>{AddResult::Failed};
+            row.setFieldValue(u"Filler", operatorName.trimmed());
+            row.setFieldValue(u"CRType", direction.trimmed());
+            row.setFieldValue(u"CRFlag", signOf(direction));
+            row.post();
+            recompute(sampleId);
+            added.movementId = number;
+        });
+    } catch (const StoreRefusal<AddResult> &refusal) {
+        return {refusal.reason, {}};
+    } catch (const std::exception &) {
+        return {AddResult::Failed, {}};
+    }
+    added.result = AddResult::Added;
+    return added;
+}
+
+void StockStore::setDate(const QString &movementId, const QDate &date, const QString &operatorName)
+{
+    m_connection->withTransaction([&] {
+        Query cmd(m_connection);
+        const QDateTime now = GetServerDateTime(cmd);
+        if (!now.isValid())
+            throw DbError(QStringLiteral("The server's clock gave no time"));
+        cmd.setSql(QStringLiteral("update CK_YP_CR set CRTime=:CRTime,Editer=:Editer,"
+                                  "Edittime=:Edittime where CRID=:CRID"));
+        cmd.bindValue(QStringLiteral(":CRTime"),
+                      date.isValid() ? QVariant(date) : QVariant(QMetaType::fromType<QDate>()));
+        cmd.bindValue(QStringLiteral(":Editer"), operatorName.trimmed());
+        cmd.bindValue(QStringLiteral(":Edittime"), now);
+        cmd.bindValue(QStringLiteral(":CRID"), movementId.trimmed());
+        cmd.execSql();
+    });
+}
+
+void StockStore::setQuantity(const QString &movementId, const QString &sampleId, double quantity,
+                             const QString &operatorName)
+{
+    m_connection->withTransaction([&] {
+        lockSample(sampleId);
+        Query cmd(m_connection);
+        const QDateTime now = GetServerDateTime(cmd);
+        if (!now.isValid())
+            throw DbError(QStringLiteral("The server's clock gave no time"));
+        cmd.setSql(QStringLiteral("update CK_YP_CR set CRQty=:CRQty,Editer=:Editer,"
+                                  "Edittime=:Edittime where CRID=:CRID"));
+        cmd.bindValue(QStringLiteral(":CRQty"), quantity);
+        cmd.bindValue(QStringLiteral(":Editer"), operatorName.trimmed());
+        cmd.bindValue(QStringLiteral(":Edittime"), now);
+        cmd.bindValue(QStringLiteral(":CRID"), movementId.trimmed());
+        cmd.execSql();
+        recompute(sampleId);
+    });
+}
+
+void StockStore::remove(const QString &movementId, const QString &sampleId)
+{
+    m_connection->withTransaction([&] {
+        lockSample(sampleId);
+        Query cmd(m_connection);
+        cmd.setSql(QStringLiteral("delete from CK_YP_CR where CRID=:CRID"));
+        cmd.bindValue(QStringLiteral(":CRID"), movementId.trimmed());
+        cmd.execSql();
+        recompute(sampleId);
+    });
+}
+
+int StockStore::removeUndated(const QString &sampleId, const QString &direction)
+{
+    int removed = 0;
+    m_connection->withTransaction([&] {
+        lockSample(sampleId);
+        Query cmd(m_connection);
+        cmd.setSql(QStringLiteral("delete from CK_YP_CR where CRTime is null and CYID=:CYID "
+                                  "and CRType=:CRType"));
+        cmd.bindValue(QStringLiteral(":CYID"), sampleId.trimmed());
+        cmd.bindValue(QStringLiteral(":CRType"), direction.trimmed());
+        cmd.execSql();
+        removed = cmd.numRowsAffected();
+        // A quantity on a removed row must not stay in the stock total.
+        recompute(sampleId);
+    });
+    return removed;
+}
+
+QVariant StockStore::quantityOf(const QString &movementId)
+{
+    Query q(m_connection);
+    q.setSql(QStringLiteral("select CRQty from CK_YP_CR where CRID=:CRID"));
+    q.bindValue(QStringLiteral(":CRID"), movementId.trimmed());
+    q.open();
+    if (q.isEmpty() || q.fieldIsNull(u"CRQty"))
+        return QVariant();
+    return q.fieldValue(u"CRQty");
+}
+
+} // namespace vorn

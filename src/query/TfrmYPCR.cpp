@@ -1,0 +1,358 @@
+#include "TfrmYPCR.h"
+
+#include "common/CopyRow.h"
+#include "common/GridLayout.h"
+#include "common/PanelFilter.h"
+#include "common/SerialNumbers.h"
+#include "common/WorkingDataset.h"
+#include "platform/db/Query.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/GridColumn.h"
+#include "platform/ui/GridView.h"
+
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vorn {
+
+namespace {
+
+// One file for both directions.
+const QString &layoutName()
+{
+    static const QString n = QStringLiteral("样品入库");
+    return n;
+}
+
+const QString &layoutFolder()
+{
+    static const QString f = QStringLiteral("样品管理");
+    return f;
+}
+
+const QString &stockOut()
+{
+    static const QString s = QStringLiteral("出库");
+    return s;
+}
+
+// The columns the new row copies into the database row (date and quantity).
+constexpr int kSavedTag = 3;
+
+} // namespace
+
+TfrmYPCR::TfrmYPCR(QWidget *owner, const ModuleContext &context)
+    : ModuleDialog(owner, context), m_store(context.connection()),
+      ADOQueryMain(new Query(context.connection(), this)),
+      ADOQueryTemp(new Query(context.connection(), this)), CDS_HZ(new WorkingDataset(this))
+{
+    setObjectName(QStringLiteral("frmYPCR"));
+    setWindowTitle(QStringLiteral("入库管理"));
+    ADOQueryMain->setObjectName(QStringLiteral("ADOQueryMain"));
+    ADOQueryMain->setReadOnly(true);
+    ADOQueryTemp->setObjectName(QStringLiteral("ADOQueryTemp"));
+    ADOQueryTemp->setReadOnly(true);
+    CDS_HZ->setObjectName(QStringLiteral("CDS_HZ"));
+    build();
+}
+
+TfrmYPCR::~TfrmYPCR()
+{
+    // The grid goes before the dataset it shows.
+    delete cxGrid2;
+}
+
+void TfrmYPCR::build()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    ToolBar1 = FormKit::createToolBar(this, QStringLiteral("ToolBar1"));
+    TBRafresh = addButton(ToolBar1, QStringLiteral("TBRafresh"), QStringLiteral("刷新"), 9,
+                          [this] { TBRafreshClick(); });
+    ToolButton2 = addButton(ToolBar1, QStringLiteral("ToolButton2"), QStringLiteral("过滤"), 59,
+                            [this] { ToolButton2Click(); });
+    TBDel = addButton(ToolBar1, QStringLiteral("TBDel"), QStringLiteral("删除"), 17,
+                      [this] { TBDelClick(); });
+    TBClose = addButton(ToolBar1, QStringLiteral("TBClose"), QStringLiteral("关闭"), 55,
+                        [this] { TBCloseClick(); });
+    layout->addWidget(ToolBar1);
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    FormKit::paintSkyBlue(Panel1);
+    auto *panel = new QHBoxLayout(Panel1);
+    panel->setContentsMargins(6, 4, 6, 4);
+    auto label = [this, panel](const char *name, const char *text) {
+        auto *l = new QLabel(QString::fromUtf8(text), Panel1);
+        l->setObjectName(QString::fromLatin1(name));
+        panel->addWidget(l);
+        return l;
+    };
+    auto dateBox = [this, panel](const char *name) {
+        auto *d = new QDateEdit(QDate::currentDate(), Panel1);
+        d->setObjectName(QString::fromLatin1(name));
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        d->setCalendarPopup(true);
+        panel->addWidget(d);
+        return d;
+    };
+    auto textBox = [this, panel](const char *name, QLabel *buddy) {
+        auto *e = new QLineEdit(Panel1);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setProperty("tag", 2); // containment on the column of its name
+        buddy->setBuddy(e);
+        panel->addWidget(e);
+        connect(e, &QLineEdit::textChanged, this, handler([this] { CYNameChange(); }));
+        return e;
+    };
+    label("Label2", "查询日期");
+    begdate = dateBox("begdate");
+    label("Label6", "-----");
+    Enddate = dateBox("Enddate");
+    panel->addSpacing(12);
+    CYName = textBox("CYName", label("Label3", "中文名称"));
+    CYSpec = textBox("CYSpec", label("Label1", "规    格"));
+    panel->addStretch(1);
+    layout->addWidget(Panel1);
+
+    buildGrid();
+    layout->addWidget(cxGrid2, 1);
+    resize(820, 480);
+}
+
+void TfrmYPCR::buildGrid()
+{
+    cxGrid2 = new DataGrid(this);
+    cxGrid2->setObjectName(QStringLiteral("cxGrid2"));
+    cxGrid2->view()->setObjectName(QStringLiteral("Tv2"));
+    cxGrid2->setDataSet(CDS_HZ);
+    cxGrid2->setEditable(true);
+    cxGrid2->setRowSelect(false);
+    cxGrid2->setHeaderStyle(context().styles().Default);
+    cxGrid2->setFooterVisible(true);
+    cxGridDBColumn1 = cxGrid2->addColumn(QStringLiteral("cxGridDBColumn1"),
+                                         QStringLiteral("CRTime"), QStringLiteral("入库日期"));
+    cxGridDBColumn1->setEditor(GridColumn::Editor::Date);
+    cxGridDBColumn1->setTag(kSavedTag);
+    cxGridDBColumn1->setWidth(110);
+    cxGridDBColumn3 = cxGrid2->addColumn(QStringLiteral("cxGridDBColumn3"),
+                                         QStringLiteral("CYName"), QStringLiteral("中文名称"));
+    cxGridDBColumn4 = cxGrid2->addColumn(QStringLiteral("cxGridDBColumn4"),
+                                         QStringLiteral("CYSpec"), QStringLiteral("规格"));
+    cxGridDBColumn5 = cxGrid2->addColumn(QStringLiteral("cxGridDBColumn5"), QStringLiteral("CRQty"),
+                                         QStringLiteral("入库数量"));
+    cxGridDBColumn5->setTag(kSavedTag);
+    cxGridDBColumn5->setFooterKind(SummaryKind::Sum);
+    cxGridDBColumn6 = cxGrid2->addColumn(QStringLiteral("cxGridDBColumn6"),
+                                         QStringLiteral("KCUnit"), QStringLiteral("单位"));
+    for (GridColumn *c : {cxGridDBColumn3, cxGridDBColumn4, cxGridDBColumn6}) {
+        c->setReadOnly(true);
+        c->setFocusable(false);
+    }
+    cxGridDBColumn3->setWidth(160);
+    cxGridDBColumn4->setWidth(160);
+    connect(cxGridDBColumn1, &GridColumn::editValueChanged, this, [this](const QString &text) {
+        FormKit::guarded([this, text] { cxGridDBColumn1PropertiesEditValueChanged(text); });
+    });
+    connect(cxGridDBColumn5, &GridColumn::editValueChanged, this, [this](const QString &text) {
+        FormKit::guarded([this, text] { cxGridDBColumn5PropertiesEditValueChanged(text); });
+    });
+    // A word typed as a quantity is refused by the grid before anything is stored; the user
+    // hears the same as for a negative quantity.
+    connect(cxGrid2, &DataGrid::cellRejected, this, [this](GridColumn *column, const QString &e) {
+        if (column == cxGridDBColumn5)
+            quantityRejected();
+        else
+            Messages::error(QStringLiteral("错误"), e);
+    });
+}
+
+QToolButton *TfrmYPCR::button(const QString &name) const
+{
+    for (QToolButton *b : {TBRafresh, ToolButton2, TBDel, TBClose})
+        if (b->objectName() == name)
+            return b;
+    return nullptr;
+}
+
+// ---- opening -----------------------------------------------------------------------------
+
+void TfrmYPCR::setDefaultRange()
+{
+    // The last seven days up to the server's date, so that the first list already shows the
+    // recent movements beside the new row.
+    const QDateTime today = GetServerDate(*ADOQueryTemp);
+    if (!today.isValid())
+        return; // told already; the pickers keep the workstation's date
+    Enddate->setDate(today.date());
+    begdate->setDate(today.date().addDays(-7));
+}
+
+void TfrmYPCR::prepare(const DataSet &product, const QString &moveType)
+{
+    FSampleID = product.fieldText(u"CYID").trimmed();
+    FMoveType = moveType;
+    setDefaultRange();
+    LoadMovements();
+    if (FMoveType.trimmed() == stockOut()) {
+        cxGridDBColumn1->setCaption(QStringLiteral("出库日期"));
+        cxGridDBColumn5->setCaption(QStringLiteral("出库数量"));
+    }
+    CDS_HZ->append();
+    for (const char *field : {"CYID", "CYName", "CYSpec", "KCUnit"}) {
+        const QString name = QString::fromLatin1(field);
+        CDS_HZ->setFieldValue(name, product.fieldText(name).trimmed());
+    }
+    CDS_HZ->post();
+    AddMovement();
+}
+
+void TfrmYPCR::openFor(QWidget *owner, const ModuleContext &context, const DataSet &product,
+                       const QString &moveType)
+{
+    TfrmYPCR window(owner, context);
+    window.prepare(product, moveType);
+    window.exec();
+}
+
+void TfrmYPCR::LoadMovements()
+{
+    ADOQueryMain->beginUpdate();
+    try {
+        m_store.selectMovements(*ADOQueryMain, FSampleID, FMoveType, begdate->date(),
+                                Enddate->date());
+    } catch (...) {
+        ADOQueryMain->endUpdate();
+        throw;
+    }
+    ADOQueryMain->endUpdate();
+    rebuildMovements();
+}
+
+void TfrmYPCR::rebuildMovements()
+{
+    CreateWorkingDataset(*ADOQueryMain, *CDS_HZ);
+    FillWorkingDataset(*ADOQueryMain, *CDS_HZ);
+}
+
+bool TfrmYPCR::AddMovement()
+{
+    const StockStore::Added added =
+        m_store.add(FSampleID, FMoveType, context().session().operatorName, [this](Query &row) {
+            return CopyRowToTable(row, cxGrid2, *CDS_HZ, QStringLiteral("CK_YP_CR"), kSavedTag);
+        });
+    switch (added.result) {
+    case StockStore::AddResult::Added:
+        CDS_HZ->setFieldValue(u"CRID", added.movementId);
+        return true;
+    case StockStore::AddResult::NoNumber:
+        tell(QStringLiteral("取最大号失败！"));
+        return false;
+    case StockStore::AddResult::Failed:
+        tell(QStringLiteral("增行失败!"));
+        return false;
+    }
+    return false;
+}
+
+// ---- showing, reloading, filtering -------------------------------------------------------
+
+void TfrmYPCR::FormShow()
+{
+    // The range was set when the window was prepared; the list is not reloaded here.
+    LoadGridLayout(layoutName(), cxGrid2, layoutFolder());
+}
+
+void TfrmYPCR::TBRafreshClick()
+{
+    LoadMovements();
+}
+
+void TfrmYPCR::ToolButton2Click()
+{
+    if (!ADOQueryMain->isOpen())
+        return;
+    QString filter;
+    BuildPanelFilter(Panel1, 1, 2, filter);
+    ApplyDatasetFilter(*ADOQueryMain, filter);
+    rebuildMovements();
+}
+
+void TfrmYPCR::CYNameChange()
+{
+    ToolButton2Click();
+}
+
+// ---- cell edits --------------------------------------------------------------------------
+
+void TfrmYPCR::cxGridDBColumn1PropertiesEditValueChanged(const QString &text)
+{
+    if (CDS_HZ->isEmpty())
+        return;
+    const QString v = text.trimmed();
+    // The editor shows dates as yyyy-MM-dd; the date goes to the server as a date.
+    const QDate date = v.isEmpty() ? QDate() : QDate::fromString(v, Qt::ISODate);
+    CDS_HZ->edit();
+    CDS_HZ->setFieldValue(u"CRTime", date.isValid() ? QVariant(date) : QVariant());
+    CDS_HZ->post();
+    const QString id = CDS_HZ->fieldText(u"CRID").trimmed();
+    if (!id.isEmpty())
+        m_store.setDate(id, date, context().session().operatorName);
+}
+
+void TfrmYPCR::quantityRejected()
+{
+    warn(QStringLiteral("数量必须是不小于0的数字！"));
+}
+
+void TfrmYPCR::cxGridDBColumn5PropertiesEditValueChanged(const QString &text)
+{
+    if (CDS_HZ->isEmpty())
+        return;
+    const QString id = CDS_HZ->fieldText(u"CRID").trimmed();
+    const std::optional<double> quantity = StockStore::parseQuantity(text);
+    if (!quantity) {
+        // Nothing is written; the cell shows again what the movement holds.
+        quantityRejected();
+        CDS_HZ->edit();
+        CDS_HZ->setFieldValue(u"CRQty", id.isEmpty() ? QVariant() : m_store.quantityOf(id));
+        CDS_HZ->post();
+        return;
+    }
+    CDS_HZ->edit();
+    CDS_HZ->setFieldValue(u"CRQty", *quantity);
+    CDS_HZ->post();
+    // A row whose booking failed has no database row to update.
+    if (!id.isEmpty())
+        m_store.setQuantity(id, CDS_HZ->fieldText(u"CYID"), *quantity,
+                            context().session().operatorName);
+}
+
+// ---- delete and close --------------------------------------------------------------------
+
+void TfrmYPCR::TBDelClick()
+{
+    if (CDS_HZ->isEmpty())
+        return;
+    if (ask(QStringLiteral("确定要删除数据吗？")) != MsgAnswer::Yes)
+        return;
+    const QString id = CDS_HZ->fieldText(u"CRID").trimmed();
+    if (!id.isEmpty())
+        m_store.remove(id, CDS_HZ->fieldText(u"CYID"));
+    CDS_HZ->deleteRow();
+}
+
+void TfrmYPCR::TBCloseClick()
+{
+    SaveGridLayout(layoutName(), cxGrid2, layoutFolder());
+    m_store.removeUndated(FSampleID, FMoveType);
+    close();
+}
+
+} // namespace vorn
