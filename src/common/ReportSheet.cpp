@@ -32,11 +32,12 @@ bool RunSheet(const SheetRequest &request)
     }
     for (const auto &[name, value] : request.variables)
         report->setVariable(name, value);
-    std::unique_ptr<ReportSource> source;
+    // Shared with the preview's export, which may run as long as the preview is open.
+    std::shared_ptr<ReportSource> source;
     if (request.rows)
-        source = std::make_unique<DataSetSource>(*request.rows, DataSetSource::Rows::All);
+        source = std::make_shared<DataSetSource>(*request.rows, DataSetSource::Rows::All);
     else
-        source = std::make_unique<EmptySource>();
+        source = std::make_shared<EmptySource>();
     const PreparedReport pages = report->prepare(*source);
 
     switch (request.output) {
@@ -60,7 +61,7 @@ bool RunSheet(const SheetRequest &request)
         const ReportColumns columns = reportColumns(report->reportTemplate());
         const QString proposed =
             request.xlsName.isEmpty() ? request.templateName.trimmed() : request.xlsName;
-        const ReportSource *rows = source.get();
+        std::shared_ptr<const ReportSource> rows = source;
         preview.exportRows = [columns, proposed, rows](QWidget *parent) {
             const QString chosen =
                 FileDialogs::saveFileName(parent, QString(), proposed,

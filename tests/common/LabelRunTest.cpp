@@ -1,11 +1,11 @@
 // The label run and the sheets: real templates, the real QR library in a program folder of the
 // test's own, labels and sheets read back from PDF by poppler and zbar. The printer and the
 // person at the preview are stood in for.
+#include "common/LabelRun.h"
 #include "MemoryDataSet.h"
 #include "ReportStandIns.h"
 #include "UiStandIns.h"
 #include "XlsReadBack.h"
-#include "common/LabelRun.h"
 #include "common/ReportSheet.h"
 #include "common/WorkingDataset.h"
 
@@ -59,8 +59,8 @@ private:
 void fillProducts(WorkingDataset &set, int count)
 {
     FieldList fields;
-    for (const char *f : {"CYID", "CYNo", "CYName", "CYEName", "CYCF", "CYMF", "CYKZ", "CYColor",
-                          "DefStr7"})
+    for (const char *f :
+         {"CYID", "CYNo", "CYName", "CYEName", "CYCF", "CYMF", "CYKZ", "CYColor", "DefStr7"})
         fields.append({QString::fromLatin1(f), FieldType::String, 60});
     set.defineFrom(fields);
     for (int i = 1; i <= count; ++i) {
@@ -146,7 +146,8 @@ TEST_F(LabelRunTest, TwoTickedRowsTwoCopiesMakeFourLabelsFromTwoPictures)
     }
     ASSERT_TRUE(printer.writePdf(pdf()));
     EXPECT_EQ(PdfReadBack::pages(pdf()), 4);
-    EXPECT_TRUE(PdfReadBack::pageSize(pdf()).startsWith(QStringLiteral("170.079 x 113.386 pts")));
+    // The PDF writer keeps whole points: 60 x 40 mm is 170.08 x 113.39 pt.
+    EXPECT_EQ(PdfReadBack::pageSize(pdf()), QStringLiteral("170 x 113 pts"));
     const QStringList keys{key(1), key(1), key(3), key(3)};
     const QStringList numbers{QStringLiteral("A100"), QStringLiteral("A100"),
                               QStringLiteral("A300"), QStringLiteral("A300")};
@@ -178,10 +179,10 @@ TEST_F(LabelRunTest, TheLargerLabelShowsEnglishNameColourAndSupplier)
     const LabelRunResult r = RunLabels(parts(folder, "样品标签1"), o);
     EXPECT_TRUE(r.completed);
     EXPECT_EQ(PdfReadBack::pages(pdf()), 1);
-    EXPECT_TRUE(PdfReadBack::pageSize(pdf()).startsWith(QStringLiteral("226.772 x 170.079 pts")));
+    EXPECT_EQ(PdfReadBack::pageSize(pdf()), QStringLiteral("227 x 170 pts")); // 80 x 60 mm
     const QString text = PdfReadBack::text(pdf(), 1);
-    for (const char *part : {"A200", "品名：精梳府绸", "Name: Cotton poplin", "颜色：白色",
-                             "供应商：绍兴华纺"})
+    for (const char *part :
+         {"A200", "品名：精梳府绸", "Name: Cotton poplin", "颜色：白色", "供应商：绍兴华纺"})
         EXPECT_TRUE(text.contains(u(part))) << part << "\n" << text.toStdString();
     EXPECT_EQ(PdfReadBack::qrCodes(pdf(), 1), QStringList{key(2)});
 }
@@ -204,36 +205,116 @@ TEST_F(LabelRunTest, FailuresStopTheRunWithTheirMessages)
         const char *copiesAfter;
         int rowAfter;
     } cases[] = {
-        {"empty template name", Ready, "", "2", {0}, "样品标签不能为空!", "提示", MsgIcon::None,
-         0, 0, "2", 1},
-        {"blank template name", Ready, "  ", "", {0}, "样品标签不能为空!", "提示",
-         MsgIcon::None, 0, 0, "", 1},
-        {"copies abc", Ready, "样品标签", "abc", {0}, "份数录入错误!", "提示", MsgIcon::None, 0,
-         0, "abc", 1},
-        {"copies 1.5", Ready, "样品标签", "1.5", {0}, "份数录入错误!", "提示", MsgIcon::None, 0,
-         0, "1.5", 1},
+        {"empty template name",
+         Ready,
+         "",
+         "2",
+         {0},
+         "样品标签不能为空!",
+         "提示",
+         MsgIcon::None,
+         0,
+         0,
+         "2",
+         1},
+        {"blank template name",
+         Ready,
+         "  ",
+         "",
+         {0},
+         "样品标签不能为空!",
+         "提示",
+         MsgIcon::None,
+         0,
+         0,
+         "",
+         1},
+        {"copies abc",
+         Ready,
+         "样品标签",
+         "abc",
+         {0},
+         "份数录入错误!",
+         "提示",
+         MsgIcon::None,
+         0,
+         0,
+         "abc",
+         1},
+        {"copies 1.5",
+         Ready,
+         "样品标签",
+         "1.5",
+         {0},
+         "份数录入错误!",
+         "提示",
+         MsgIcon::None,
+         0,
+         0,
+         "1.5",
+         1},
         {"copies 0", Ready, "样品标签", "0", {0, 2}, "", "", MsgIcon::None, 2, 0, "1", 2},
         {"copies -3", Ready, "样品标签", "-3", {0, 2}, "", "", MsgIcon::None, 2, 0, "1", 2},
-        {"copies with blanks", Ready, "样品标签", " 2 ", {2}, "", "", MsgIcon::None, 1, 2, "1",
-         2},
+        {"copies with blanks", Ready, "样品标签", " 2 ", {2}, "", "", MsgIcon::None, 1, 2, "1", 2},
         {"no ticked row", Ready, "样品标签", "3", {}, "", "", MsgIcon::None, 0, 0, "1", 2},
-        {"template missing", NoTemplate, "样品标签1", "", {1, 2}, "没有找", "提示",
-         MsgIcon::None, 1, 0, "", 1},
-        {"QR library missing", NoLibrary, "样品标签", "", {1, 2}, "条形码生成失败！",
-         "提示信息", MsgIcon::Error, 0, 0, "", 1},
-        {"library without Make", LibraryWithoutMake, "样品标签", "", {2}, "条形码生成失败！",
-         "提示信息", MsgIcon::Error, 0, 0, "", 2},
-        {"faulty template", FaultyTemplate, "样品标签", "", {0, 1}, "报表模板有误：", "提示",
-         MsgIcon::Warning, 1, 0, "", 0},
+        {"template missing",
+         NoTemplate,
+         "样品标签1",
+         "",
+         {1, 2},
+         "没有找",
+         "提示",
+         MsgIcon::None,
+         1,
+         0,
+         "",
+         1},
+        {"QR library missing",
+         NoLibrary,
+         "样品标签",
+         "",
+         {1, 2},
+         "条形码生成失败！",
+         "提示信息",
+         MsgIcon::Error,
+         0,
+         0,
+         "",
+         1},
+        {"library without Make",
+         LibraryWithoutMake,
+         "样品标签",
+         "",
+         {2},
+         "条形码生成失败！",
+         "提示信息",
+         MsgIcon::Error,
+         0,
+         0,
+         "",
+         2},
+        {"faulty template",
+         FaultyTemplate,
+         "样品标签",
+         "",
+         {0, 1},
+         "报表模板有误：",
+         "提示",
+         MsgIcon::Warning,
+         1,
+         0,
+         "",
+         0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ProgramFolder folder(c.setup != NoLibrary && c.setup != LibraryWithoutMake);
         if (c.setup == NoTemplate)
             QFile::remove(folder.templatePath(c.templateName));
-        if (c.setup == LibraryWithoutMake) // a real library, but not the QR maker
+        if (c.setup == LibraryWithoutMake) { // a real library, but not the QR maker
             ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/lib/x86_64-linux-gnu/libqrencode.so.4"),
                                     folder.library()));
+        }
         if (c.setup == FaultyTemplate)
             folder.write(folder.templatePath(c.templateName),
                          "[page]\nsize = 60x40\n[data]\nheight = 20\ntext x=1 y=1 text=[CYNo]\n");
@@ -273,17 +354,20 @@ TEST_F(LabelRunTest, AnEmptyListStopsSilentlyAndTheScanBoxGetsTheFocus)
 {
     ProgramFolder folder;
     QWidget window;
-    scanBox.setParent(&window);
-    copies.setParent(&window);
+    auto *scan = new QLineEdit(&window);
+    auto *count = new QLineEdit(&window);
     window.show();
-    copies.setFocus();
+    count->setFocus();
     fillProducts(products, 0);
-    copies.setText(QStringLiteral("x"));
-    const LabelRunResult r = RunLabels(parts(folder, ""), printing());
+    count->setText(QStringLiteral("x"));
+    LabelRunParts p = parts(folder, "");
+    p.copies = count;
+    p.scanBox = scan;
+    const LabelRunResult r = RunLabels(p, printing());
     EXPECT_FALSE(r.completed);
     EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(copies.text(), QStringLiteral("x"));
-    EXPECT_EQ(window.focusWidget(), &scanBox);
+    EXPECT_EQ(count->text(), QStringLiteral("x"));
+    EXPECT_EQ(window.focusWidget(), scan);
 }
 
 TEST_F(LabelRunTest, ACancelledPrintStopsTheRun)
@@ -315,7 +399,7 @@ TEST_F(LabelRunTest, WithoutAPrinterTheRunSaysSoOnceAndStops)
 TEST_F(LabelRunTest, TheFocusedRowsLabelIsPreviewedWithTheTemplateCheckedFirst)
 {
     {
-        ProgramFolder folder(false); // neither the library …
+        ProgramFolder folder(false);                    // neither the library …
         QFile::remove(folder.templatePath("样品标签")); // … nor the template
         products.setRecNo(1);
         const LabelRunResult r = PreviewFocusedLabel(&products, folder.path());
