@@ -2,11 +2,18 @@
 
 #include "HostWindow.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <QTimer>
 
@@ -47,6 +54,53 @@ void photographDialog(QWidget *window, const char *handler, const QString &path,
     QMetaObject::invokeMethod(window, handler);
 }
 
+// Runs a handler of the window that opens a print preview; what the preview shows is printed
+// into stem.pdf, its first page drawn as stem.png (by pdftoppm where it is installed, else a
+// screenshot of the preview), and the preview closed.
+void photographPreview(QWidget *window, const char *handler, const QString &stem, QTextStream &out)
+{
+    QTimer::singleShot(0, window, [stem, &out] {
+        auto *dialog = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        const QString pdf = stem + QStringLiteral(".pdf");
+        const QString png = stem + QStringLiteral(".png");
+        if (auto *preview = dialog->findChild<QPrintPreviewWidget *>()) {
+            dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+            dialog->printer()->setOutputFileName(pdf);
+            preview->print();
+            out << pdf << Qt::endl;
+        }
+        QFile::remove(png);
+        if (!QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+            QProcess::execute(QStringLiteral("pdftoppm"),
+                              {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                               QStringLiteral("1"), QStringLiteral("-r"), QStringLiteral("200"),
+                               QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, stem});
+        if (!QFile::exists(png)) {
+            dialog->resize(1000, 760);
+            settle();
+            dialog->grab().save(png);
+        }
+        out << png << Qt::endl;
+        dialog->reject();
+    });
+    QMetaObject::invokeMethod(window, handler);
+}
+
+// Ticks the 选择 box of the focused row of the window's product list.
+void tickFocusedRow(QWidget *window)
+{
+    auto *rows = window->findChild<QAbstractItemModel *>(QStringLiteral("CDS_Main"));
+    if (!rows || rows->rowCount() == 0)
+        return;
+    for (int c = 0; c < rows->columnCount(); ++c)
+        if (rows->headerData(c, Qt::Horizontal)
+                .toString()
+                .compare(QStringLiteral("Ssel"), Qt::CaseInsensitive) == 0)
+            rows->setData(rows->index(0, c), true);
+}
+
 } // namespace
 
 int runTour(HostWindow *host, const QString &folder)
@@ -69,6 +123,19 @@ int runTour(HostWindow *host, const QString &folder)
                 settle();
                 photographDialog(archive, "ToolButton3Click",
                                  folder + QStringLiteral("/kind2-entry.png"), out);
+                // The label of the first product, previewed as 标签预览 does.
+                tickFocusedRow(archive);
+                photographPreview(archive, "ToolButton8Click",
+                                  folder + QStringLiteral("/kind2-label"), out);
+            }
+        }
+        if (kind == 3) {
+            if (QWidget *list = moduleWindow(host, "frmKHGetCPManage")) {
+                // The sample-taking sheet of the first document of the last week.
+                QMetaObject::invokeMethod(list, "TBRafreshClick");
+                settle();
+                photographPreview(list, "ToolButton7Click", folder + QStringLiteral("/kind3-sheet"),
+                                  out);
             }
         }
         if (kind == 4) {

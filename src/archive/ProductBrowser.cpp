@@ -10,6 +10,7 @@
 #include "common/GridExport.h"
 #include "common/GridLayout.h"
 #include "common/PanelFilter.h"
+#include "common/QrPicture.h"
 #include "common/ReadIniString.h"
 #include "common/WorkingDataset.h"
 #include "platform/db/Query.h"
@@ -494,6 +495,17 @@ void ProductBrowser::ToolButton1Click()
 }
 
 // ---- labels and pictures -----------------------------------------------------------------
+
+LabelRunParts ProductBrowser::labelParts() const
+{
+    LabelRunParts parts;
+    parts.rows = CDS_Main;
+    parts.programFolder = ProgramFolder(context().settings().programFolder);
+    parts.templateName = ComboBox1->currentText();
+    parts.copies = Edit1;
+    parts.scanBox = CYID;
+    return parts;
+}
 
 void ProductBrowser::ToolButton5Click()
 {

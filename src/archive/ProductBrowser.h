@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ProductStore.h"
+#include "common/LabelRun.h"
 #include "common/ModuleWindow.h"
 
 #include <QList>
@@ -126,6 +127,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     const Options &options() const { return m_options; }
     ProductStore &store() { return m_store; }
+    // What a label run reads and sets in this window: the products, the template box, the
+    // copies box and the scan box.
+    LabelRunParts labelParts() const;
 
 private:
     enum class EntryAction { Add, Copy, Edit };

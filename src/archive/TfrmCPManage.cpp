@@ -98,8 +98,18 @@ TfrmCPManage::TfrmCPManage(QWidget *owner, const ModuleContext &context)
 {
 }
 
-void TfrmCPManage::ToolButton4Click() {}
+void TfrmCPManage::ToolButton4Click()
+{
+    LabelRunOptions o;
+    o.output = LabelRunOptions::Output::Print; // straight to the default printer
+    RunLabels(labelParts(), o);
+}
 
-void TfrmCPManage::ToolButton8Click() {}
+void TfrmCPManage::ToolButton8Click()
+{
+    LabelRunOptions o;
+    o.output = LabelRunOptions::Output::Preview;
+    RunLabels(labelParts(), o);
+}
 
 } // namespace vorn

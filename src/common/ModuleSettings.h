@@ -18,11 +18,15 @@ struct ModuleSettings
     // whether a TLS server's certificate is checked, a certificate authority file to check it
     // against (empty: the system's), and the local cache of full-size pictures (empty: the
     // user's cache folder).
-    QString fileStoreUser;     // [FileStore] User
-    QString fileStorePassword; // [FileStore] Password
+    QString fileStoreUser;           // [FileStore] User
+    QString fileStorePassword;       // [FileStore] Password
     bool fileStoreVerifyPeer = true; // [FileStore] VerifyPeer
     QString fileStoreCaFile;         // [FileStore] CaFile
     QString pictureCache;            // [FileStore] Cache
+
+    // The host program's folder, where Report/, image/ and the QR library lie (empty: the folder
+    // of the running program).
+    QString programFolder;
 
     static ModuleSettings read(const QString &iniPath);
 };

@@ -115,9 +115,19 @@ TfrmCPManageCX::TfrmCPManageCX(QWidget *owner, const ModuleContext &context)
 {
 }
 
-void TfrmCPManageCX::ToolButton4Click() {}
+void TfrmCPManageCX::ToolButton4Click()
+{
+    LabelRunOptions o;
+    o.output = LabelRunOptions::Output::PrintWithDialog; // this view asks for the printer
+    RunLabels(labelParts(), o);
+}
 
-void TfrmCPManageCX::ToolButton10Click() {}
+void TfrmCPManageCX::ToolButton10Click()
+{
+    LabelRunOptions o;
+    o.output = LabelRunOptions::Output::Preview;
+    RunLabels(labelParts(), o);
+}
 
 void TfrmCPManageCX::ToolButton8Click()
 {
