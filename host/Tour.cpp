@@ -3,6 +3,7 @@
 #include "HostWindow.h"
 
 #include <QApplication>
+#include <QDateEdit>
 #include <QDialog>
 #include <QDir>
 #include <QMdiArea>
@@ -63,6 +64,17 @@ int runTour(HostWindow *host, const QString &folder)
                 settle();
                 photographDialog(archive, "ToolButton3Click",
                                  folder + QStringLiteral("/kind2-entry.png"), out);
+            }
+        }
+        if (kind == 3) {
+            if (QWidget *list = moduleWindow(host, "frmKHGetCPManage")) {
+                // The last month's lines, and the entry window on the first line's document.
+                if (auto *from = list->findChild<QDateEdit *>(QStringLiteral("BegDate")))
+                    from->setDate(from->date().addDays(-23));
+                QMetaObject::invokeMethod(list, "TBRafreshClick");
+                settle();
+                photographDialog(list, "ToolButton3Click",
+                                 folder + QStringLiteral("/kind3-entry.png"), out);
             }
         }
         settle();

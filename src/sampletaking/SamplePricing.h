@@ -17,7 +17,7 @@ namespace vorn {
 //   (the cost basis per kilogram, metre or yard is a cost, the coefficient a mark-up):
 //   RMB = cost * k, USD = cost * k / rate + CIF.
 // Every result is rounded to the 4 decimals the table keeps, so that what the window shows
-// is what every engine stores (10.936 / 1.0936 is 10, not 9.999999999999998).
+// is what every engine stores (9.144 / 1.0936 is kept as 8.3614).
 namespace SamplePricing {
 
 // Metres per yard as the price lists write it: the price per yard is the price per metre

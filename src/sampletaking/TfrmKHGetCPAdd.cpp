@@ -165,6 +165,8 @@ void TfrmKHGetCPAdd::buildHeader()
     CKNO->setReadOnly(true);
     Button1 = new QPushButton(QStringLiteral("一键替换"), Panel1);
     Button1->setObjectName(QStringLiteral("Button1"));
+    // Enter in the scan box adds a line; it must never press 一键替换 as a dialog's default.
+    Button1->setAutoDefault(false);
     CKYwy = edit("CKYwy");
 
     const QString blueBold = QStringLiteral("color: blue; font-weight: bold;");

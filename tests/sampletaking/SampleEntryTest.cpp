@@ -10,6 +10,7 @@
 #include "common/GridLayout.h"
 #include "common/WorkingDataset.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/GridView.h"
 #include "sampletaking/TfrmKHGetCPAdd.h"
 
 #include <QComboBox>
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -400,8 +402,9 @@ TEST_P(SampleEntryTest, ANewDocumentIsSavedLineByLineWithNewNumbers)
         EXPECT_DOUBLE_EQ(q.value(11).toDouble(), r.rmb);
         EXPECT_DOUBLE_EQ(q.value(12).toDouble(), r.usd);
         EXPECT_EQ(q.value(13).isNull(), !r.note.isValid());
-        if (r.note.isValid())
+        if (r.note.isValid()) {
             EXPECT_EQ(q.value(13).toString(), r.note.toString());
+        }
     }
     EXPECT_FALSE(q.next());
     EXPECT_EQ(stored(QStringLiteral("CYID='P1' and CKID like 'CK%'")), 1);

@@ -289,7 +289,7 @@ TEST_P(SampleListTest, ASheetTakesEveryLineOfTheFocusedDocumentAndThePrinter)
               QStringList{QStringLiteral("没有找") +
                           QDir::toNativeSeparators(reportPath(QStringLiteral("拿样清单")))});
 
-    for (const QString name : {QStringLiteral("拿样清单"), QStringLiteral("拿样清单(无单价)")}) {
+    for (const QString &name : {QStringLiteral("拿样清单"), QStringLiteral("拿样清单(无单价)")}) {
         addReport(name);
         window->lines()->setRecNo(0);
         button(name == u"拿样清单" ? "ToolButton7" : "ToolButton10")->click();

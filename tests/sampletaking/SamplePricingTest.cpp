@@ -87,8 +87,6 @@ TEST(SamplePricingTest, TheCostBasisFollowsThePriceType)
         EXPECT_EQ(basis.applies, c.applies) << c.type;
         EXPECT_EQ(basis.cost, c.cost) << c.type;
     }
-    // Without the rounding the yard price of 10.936 would not be 10.
-    EXPECT_NE(10.936 / SamplePricing::kYardDivisor, 10.0);
 }
 
 TEST(SamplePricingTest, TypedNumbersAreReadWithoutLocaleAndBlanks)
