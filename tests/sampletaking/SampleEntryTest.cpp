@@ -17,6 +17,7 @@
 #include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 #include <QToolButton>
@@ -561,20 +562,21 @@ TEST_P(SampleEntryTest, ASaveWithoutNumbersIsRolledBackAndSaysWhich)
 TEST_P(SampleEntryTest, ADatabaseErrorOnALaterLineLeavesNothingWritten)
 {
     // The table refuses the note "坏" (a fault in the middle of a save).
+    auto ddl = [this](const QString &sql) {
+        QSqlQuery q(connection().database());
+        ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+    };
     if (isPostgres()) {
-        execWith(connection(),
-                 QStringLiteral(
-                     "create function refuse_bad_note() returns trigger language plpgsql as $$"
-                     " begin if new.CKNote = '坏' then raise exception 'refused note'; end if;"
-                     " return new; end $$"));
-        execWith(connection(),
-                 QStringLiteral("create trigger refuse_bad_note before insert on CP_YDang_KHGet"
-                                " for each row execute function refuse_bad_note()"));
+        ddl(QStringLiteral(
+            "create function refuse_bad_note() returns trigger language plpgsql as $$"
+            " begin if new.CKNote = '坏' then raise exception 'refused note'; end if;"
+            " return new; end $$"));
+        ddl(QStringLiteral("create trigger refuse_bad_note before insert on CP_YDang_KHGet"
+                           " for each row execute function refuse_bad_note()"));
     } else {
-        execWith(connection(),
-                 QStringLiteral(
-                     "create trigger refuse_bad_note before insert on CP_YDang_KHGet"
-                     " when new.CKNote = '坏' begin select raise(abort, 'refused note'); end"));
+        ddl(QStringLiteral(
+            "create trigger refuse_bad_note before insert on CP_YDang_KHGet"
+            " when new.CKNote = '坏' begin select raise(abort, 'refused note'); end"));
     }
     open();
     box("KHName")->setText(kCustomer);
