@@ -4,6 +4,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QDateEdit>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -147,6 +148,17 @@ int runTour(HostWindow *host, const QString &folder)
                 settle();
                 photographDialog(query, "ToolButton9Click",
                                  folder + QStringLiteral("/kind4-stock.png"), out, "TBCloseClick");
+            }
+        }
+        if (kind == 3) {
+            if (QWidget *list = moduleWindow(host, "frmKHGetCPManage")) {
+                // The last month's lines, and the entry window on the first line's document.
+                if (auto *from = list->findChild<QDateEdit *>(QStringLiteral("BegDate")))
+                    from->setDate(from->date().addDays(-23));
+                QMetaObject::invokeMethod(list, "TBRafreshClick");
+                settle();
+                photographDialog(list, "ToolButton3Click",
+                                 folder + QStringLiteral("/kind3-entry.png"), out);
             }
         }
         settle();

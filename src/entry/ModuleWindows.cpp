@@ -5,6 +5,7 @@
 #include "archive/TfrmCPManage.h"
 #include "query/TfrmCPManageCX.h"
 #include "reference/TfrmCPType.h"
+#include "sampletaking/TfrmKHGetCPManage.h"
 
 namespace vorn {
 
@@ -17,6 +18,9 @@ void registerModuleWindows()
     });
     WindowKinds::registerKind(2, [](QWidget *owner) -> QWidget * {
         return new TfrmCPManage(owner, DataLink_VORN->context());
+    });
+    WindowKinds::registerKind(3, [](QWidget *owner) -> QWidget * {
+        return new TfrmKHGetCPManage(owner, DataLink_VORN->context());
     });
     WindowKinds::registerKind(4, [](QWidget *owner) -> QWidget * {
         return new TfrmCPManageCX(owner, DataLink_VORN->context());

@@ -1,0 +1,133 @@
+#include "SampleTakingStore.h"
+
+#include "common/SerialNumbers.h"
+#include "common/StoreRefusal.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Query.h"
+#include "server/Server.h"
+
+namespace vorn {
+
+namespace {
+
+const QString &linesTable()
+{
+    static const QString t = QStringLiteral("CP_YDang_KHGet");
+    return t;
+}
+
+} // namespace
+
+SampleTakingStore::SampleTakingStore(Connection *connection) : m_connection(connection) {}
+
+void SampleTakingStore::fetchRange(Query &lines, const QDate &firstDay, const QDate &lastDay)
+{
+    const QString format = QStringLiteral("yyyy-MM-dd");
+    Server::of(lines).selectSampleTakings(lines, QString(), firstDay.toString(format),
+                                          lastDay.addDays(1).toString(format), 0);
+}
+
+void SampleTakingStore::fetchDocument(Query &lines, const QString &documentNumber)
+{
+    Server::of(lines).selectSampleTakings(lines, documentNumber.trimmed(), QString(), QString(), 3);
+}
+
+void SampleTakingStore::findProduct(Query &product, const QString &keyOrNumber)
+{
+    product.close();
+    product.setSql(QStringLiteral("select * from CP_YDang where CYID=:CYID or CYNo=:CYNo"));
+    product.bindValue(QStringLiteral(":CYID"), keyOrNumber.trimmed());
+    product.bindValue(QStringLiteral(":CYNo"), keyOrNumber.trimmed());
+    product.open();
+}
+
+void SampleTakingStore::openProduct(Query &product, const QString &productKey)
+{
+    product.close();
+    product.setSql(QStringLiteral("select * from CP_YDang where CYID=:CYID"));
+    product.bindValue(QStringLiteral(":CYID"), productKey.trimmed());
+    product.open();
+}
+
+QString SampleTakingStore::productNumberOf(const QString &productKey)
+{
+    Query q(m_connection);
+    q.setSql(QStringLiteral("select CYNo from CP_YDang where CYID=:CYID"));
+    q.bindValue(QStringLiteral(":CYID"), productKey.trimmed());
+    q.open();
+    return q.isEmpty() ? QString() : q.fieldText(u"CYNo").trimmed();
+}
+
+QByteArray SampleTakingStore::thumbnailOf(const QString &productKey)
+{
+    Query q(m_connection);
+    q.setSql(QStringLiteral("select FilesOther from TP_File where WBID=:WBID and TFType=:TFType"));
+    q.bindValue(QStringLiteral(":WBID"), productKey.trimmed());
+    q.bindValue(QStringLiteral(":TFType"), QStringLiteral("样品"));
+    q.open();
+    if (q.isEmpty() || q.fieldIsNull(u"FilesOther"))
+        return {};
+    return q.fieldValue(u"FilesOther").toByteArray();
+}
+
+void SampleTakingStore::removeLine(const QString &lineKey)
+{
+    Query cmd(m_connection);
+    cmd.setSql(QStringLiteral("delete from CP_YDang_KHGet where CKID=:CKID"));
+    cmd.bindValue(QStringLiteral(":CKID"), lineKey.trimmed());
+    cmd.execSql();
+}
+
+SampleTakingStore::Saved SampleTakingStore::save(const Header &header, DataSet &lines,
+                                                 const std::function<bool(Query &row)> &copyBack)
+{
+    Saved saved;
+    try {
+        m_connection->withTransaction([&] {
+            Query cmd(m_connection);
+            QString number = header.documentNumber.trimmed();
+            if (number.isEmpty() && !GetSerialNumber(cmd, number, QString(), linesTable(), 3, 1))
+                throw StoreRefusal<SaveResult>{SaveResult::NoDocumentNumber};
+            for (int i = 0; i < lines.recordCount(); ++i) {
+                lines.setRecNo(i);
+                const QString ownKey = lines.fieldText(u"CKID").trimmed();
+                QString key = ownKey;
+                if (key.isEmpty() &&
+                    !GetSerialNumber(cmd, key, QStringLiteral("CK"), linesTable(), 4, 1))
+                    throw StoreRefusal<SaveResult>{SaveResult::NoLineKey};
+                Query row(m_connection);
+                row.setSql(QStringLiteral("select * from CP_YDang_KHGet where CKID=:CKID"));
+                row.bindValue(QStringLiteral(":CKID"), ownKey);
+                row.open();
+                if (ownKey.isEmpty()) {
+                    row.append();
+                } else {
+                    if (row.isEmpty())
+                        throw DbError(QStringLiteral("The line %1 no longer exists").arg(ownKey));
+                    row.edit();
+                }
+                row.setFieldValue(u"CKID", key);
+                row.setFieldValue(u"CKNO", number);
+                row.setFieldValue(u"CYID", lines.fieldText(u"CYID").trimmed());
+                row.setFieldValue(u"KHName", header.customer.trimmed());
+                row.setFieldValue(u"CKYwy", header.salesperson.trimmed());
+                row.setFieldValue(u"CKDate", header.takenAt);
+                if (!copyBack(row))
+                    throw DbError(QStringLiteral("The line's values could not be copied"));
+                row.setFieldValue(u"CostPrice", lines.fieldValue(u"CostPrice"));
+                row.post();
+            }
+            saved.documentNumber = number;
+        });
+    } catch (const StoreRefusal<SaveResult> &refusal) {
+        return {refusal.reason, {}, {}};
+    } catch (const DbError &e) {
+        return {SaveResult::Failed, {}, e.message()};
+    } catch (const std::exception &e) {
+        return {SaveResult::Failed, {}, QString::fromLocal8Bit(e.what())};
+    }
+    saved.result = SaveResult::Saved;
+    return saved;
+}
+
+} // namespace vorn

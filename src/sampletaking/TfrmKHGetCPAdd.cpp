@@ -1,0 +1,558 @@
+#include "TfrmKHGetCPAdd.h"
+
+#include "CheckedCellDelegate.h"
+#include "SamplePricing.h"
+#include "common/CopyRow.h"
+#include "common/GridLayout.h"
+#include "common/SerialNumbers.h"
+#include "common/WorkingDataset.h"
+#include "platform/db/Query.h"
+#include "platform/ui/GridColumn.h"
+#include "platform/ui/GridView.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vorn {
+
+namespace {
+
+const QString &layoutName()
+{
+    static const QString n = QStringLiteral("客户拿样IN");
+    return n;
+}
+
+const QString &layoutFolder()
+{
+    static const QString f = QStringLiteral("样品管理");
+    return f;
+}
+
+const QStringList &priceTypes()
+{
+    static const QStringList t = {QStringLiteral("公斤价"), QStringLiteral("米价"),
+                                  QStringLiteral("码价")};
+    return t;
+}
+
+struct ColumnDef
+{
+    const char *name;
+    const char *caption; // empty: the header shows the field's name
+    const char *field;
+    int tag;
+};
+
+// Tag 1: the product's description, not focusable; tag 3: saved with the line.
+const ColumnDef kColumns[] = {
+    {"v1Column1", "产品编号", "CYNo", 1},
+    {"v1Column2", "中文名称", "CYName", 1},
+    {"v1Column3", "英文名称", "CYEName", 1},
+    {"v1Column4", "规格", "CYSpec", 1},
+    {"v1Column5", "中文成分", "CYCF", 1},
+    {"v1Column6", "英文成分", "CYECF", 1},
+    {"v1Column7", "门幅", "CYMF", 1},
+    {"v1Column8", "克重", "CYKZ", 1},
+    {"v1Column9", "中文颜色", "CYColor", 1},
+    {"v1Column10", "英文颜色", "CYColorEng", 0},
+    {"v1Column11", "价格类型", "PriceType", 3},
+    {"v1Column12", "", "CIF", 3},
+    {"v1Column13", "汇率", "HuiLv", 3},
+    {"v1Column14", "系数", "LiRunLv", 3},
+    {"v1Column15", "人民币价格", "RMBPrice", 3},
+    {"v1Column16", "美金价格", "USDPrice", 3},
+    {"v1Column17", "备注", "CKNote", 3},
+};
+
+std::optional<double> numberOf(const DataSet &set, QStringView field)
+{
+    if (set.fieldIsNull(field))
+        return std::nullopt;
+    bool isNumber = true;
+    return SamplePricing::parseNumber(set.fieldText(field), &isNumber);
+}
+
+QVariant orNull(std::optional<double> value)
+{
+    return value ? QVariant(*value) : QVariant(QMetaType::fromType<double>());
+}
+
+} // namespace
+
+TfrmKHGetCPAdd::TfrmKHGetCPAdd(QWidget *owner, const ModuleContext &context)
+    : ModuleDialog(owner, context), CDS_Sub(new WorkingDataset(this)),
+      m_store(context.connection()), ADOQueryMain(new Query(context.connection(), this)),
+      ADOQueryTemp(new Query(context.connection(), this))
+{
+    setObjectName(QStringLiteral("frmKHGetCPAdd"));
+    setWindowTitle(QStringLiteral("拿样登记"));
+    CDS_Sub->setObjectName(QStringLiteral("CDS_Sub"));
+    ADOQueryMain->setObjectName(QStringLiteral("ADOQueryMain"));
+    ADOQueryMain->setReadOnly(true);
+    ADOQueryTemp->setObjectName(QStringLiteral("ADOQueryTemp"));
+    ADOQueryTemp->setReadOnly(true);
+    build();
+    resize(1180, 640);
+}
+
+TfrmKHGetCPAdd::~TfrmKHGetCPAdd()
+{
+    delete cxGrid1;
+}
+
+void TfrmKHGetCPAdd::build()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    ToolBar1 = FormKit::createToolBar(this, QStringLiteral("ToolBar1"));
+    ToolButton1 = addButton(ToolBar1, QStringLiteral("ToolButton1"), QStringLiteral("保存"), 14,
+                            [this] { ToolButton1Click(); });
+    TBClose = addButton(ToolBar1, QStringLiteral("TBClose"), QStringLiteral("关闭"), 55,
+                        [this] { TBCloseClick(); });
+    layout->addWidget(ToolBar1);
+    buildHeader();
+    layout->addWidget(Panel1);
+    buildGrid();
+    layout->addWidget(cxGrid1, 1);
+}
+
+void TfrmKHGetCPAdd::buildHeader()
+{
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    FormKit::paintSkyBlue(Panel1);
+    auto *grid = new QGridLayout(Panel1);
+    grid->setContentsMargins(6, 4, 6, 4);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(3);
+    auto edit = [this](const char *name) {
+        auto *box = new QLineEdit(Panel1);
+        box->setObjectName(QString::fromLatin1(name));
+        return box;
+    };
+    auto place = [&](const QString &caption, QWidget *box, int row, int col,
+                     const QString &style = QString()) {
+        auto *label = new QLabel(caption, Panel1);
+        if (!style.isEmpty())
+            label->setStyleSheet(style);
+        label->setBuddy(box);
+        grid->addWidget(label, row, col * 2, Qt::AlignRight);
+        grid->addWidget(box, row, col * 2 + 1);
+    };
+    CYID = edit("CYID");
+    KHName = edit("KHName");
+    CKDate = new QDateTimeEdit(Panel1);
+    CKDate->setObjectName(QStringLiteral("CKDate"));
+    CKDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    CKDate->setCalendarPopup(true);
+    CIF = edit("CIF");
+    HuiLv = edit("HuiLv");
+    LiRunLv = edit("LiRunLv");
+    PriceType = new QComboBox(Panel1);
+    PriceType->setObjectName(QStringLiteral("PriceType"));
+    PriceType->addItems(priceTypes());
+    PriceType->setCurrentIndex(0);
+    CKNO = edit("CKNO");
+    CKNO->setReadOnly(true);
+    Button1 = new QPushButton(QStringLiteral("一键替换"), Panel1);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    // Enter in the scan box adds a line; it must never press 一键替换 as a dialog's default.
+    Button1->setAutoDefault(false);
+    CKYwy = edit("CKYwy");
+
+    const QString blueBold = QStringLiteral("color: blue; font-weight: bold;");
+    const QString redBold = QStringLiteral("color: red; font-weight: bold;");
+    place(QStringLiteral("样品编号"), CYID, 0, 0, blueBold);
+    place(QStringLiteral("客户名称"), KHName, 0, 1);
+    place(QStringLiteral("拿样时间"), CKDate, 0, 2);
+    place(QStringLiteral("业务员"), CKYwy, 0, 3);
+    place(QStringLiteral("CIF"), CIF, 1, 0);
+    place(QStringLiteral("汇    率"), HuiLv, 1, 1);
+    place(QStringLiteral("系    数"), LiRunLv, 1, 2);
+    place(QStringLiteral("价格类型"), PriceType, 1, 3);
+    grid->addWidget(Button1, 1, 8);
+    place(QStringLiteral("拿样编号"), CKNO, 0, 4, redBold);
+    grid->setColumnStretch(10, 1);
+
+    connect(CYID, &QLineEdit::returnPressed, this, handler([this] { CYIDKeyPress(); }));
+    connect(Button1, &QPushButton::clicked, this, handler([this] { Button1Click(); }));
+}
+
+void TfrmKHGetCPAdd::buildGrid()
+{
+    cxGrid1 = new DataGrid(this);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    cxGrid1->view()->setObjectName(QStringLiteral("Tv1"));
+    cxGrid1->setDataSet(CDS_Sub);
+    cxGrid1->setEditable(true);
+    cxGrid1->setRowSelect(false);
+    cxGrid1->setEnterMovesToNextCell(true);
+    cxGrid1->setHeaderStyle(context().styles().Default);
+    watchGrid(cxGrid1);
+    for (const ColumnDef &def : kColumns) {
+        GridColumn *col =
+            cxGrid1->addColumn(QString::fromLatin1(def.name), QString::fromLatin1(def.field),
+                               QString::fromUtf8(def.caption));
+        col->setTag(def.tag);
+        if (def.tag == 1)
+            col->setFocusable(false);
+    }
+    GridColumn *types = cxGrid1->column(QStringLiteral("v1Column11"));
+    types->setEditor(GridColumn::Editor::DropDownList);
+    types->setItems(priceTypes());
+    // Empty CIF and prices are saved as 0 (the save reads the group-footer format "0").
+    for (const char *name : {"v1Column12", "v1Column15", "v1Column16"}) {
+        GridColumn *col = cxGrid1->column(QString::fromLatin1(name));
+        col->setGroupFooterKind(SummaryKind::Sum);
+        col->setGroupFooterFormat(QStringLiteral("0"));
+    }
+    connect(types, &GridColumn::editValueChanged, this, [this](const QString &text) {
+        FormKit::guarded([&] { v1Column11PropertiesEditValueChanged(text); });
+    });
+    // The rate cells are checked before the grid stores them, so that a refused text leaves
+    // the line's value and prices as they were.
+    auto *checked =
+        new CheckedCellDelegate(cxGrid1, [this](const QModelIndex &index, const QString &text) {
+            return checkRateCell(index, text);
+        });
+    for (const char *name : {"v1Column12", "v1Column13", "v1Column14"}) {
+        GridColumn *col = cxGrid1->column(QString::fromLatin1(name));
+        cxGrid1->view()->setItemDelegateForColumn(col->index(), checked);
+        connect(col, &GridColumn::editValueChanged, this, [this](const QString &text) {
+            FormKit::guarded([&] { v1Column12PropertiesEditValueChanged(text); });
+        });
+    }
+    connect(cxGrid1, &DataGrid::cellDoubleClicked, this, handler([this] { Tv1DblClick(); }));
+}
+
+// ---- opening -------------------------------------------------------------------------------
+
+void TfrmKHGetCPAdd::FormShow()
+{
+    LoadGridLayout(layoutName(), cxGrid1, layoutFolder());
+    loadLines();
+    if (!CDS_Sub->isEmpty()) {
+        CDS_Sub->first();
+        KHName->setText(CDS_Sub->fieldText(u"KHName").trimmed());
+        if (!CDS_Sub->fieldIsNull(u"CKDate"))
+            CKDate->setDateTime(CDS_Sub->fieldValue(u"CKDate").toDateTime());
+        CKNO->setText(CDS_Sub->fieldText(u"CKNO").trimmed());
+        CKYwy->setText(CDS_Sub->fieldText(u"CKYwy").trimmed());
+    }
+    if (FKeyCKNO.trimmed().isEmpty()) {
+        const QDateTime today = GetServerDate(*ADOQueryTemp);
+        if (today.isValid())
+            CKDate->setDateTime(today);
+        CKYwy->setText(context().session().operatorName);
+    }
+    if (FOpenMode == 99) {
+        // A copy keeps customer, salesperson, date, lines and prices, and is saved as a new
+        // document: no number and no line keys.
+        CKNO->clear();
+        CDS_Sub->beginUpdate();
+        for (int i = 0; i < CDS_Sub->recordCount(); ++i) {
+            CDS_Sub->setRecNo(i);
+            CDS_Sub->edit();
+            CDS_Sub->setFieldValue(u"CKID", QString());
+            CDS_Sub->post();
+        }
+        CDS_Sub->endUpdate();
+        CDS_Sub->first();
+    }
+}
+
+void TfrmKHGetCPAdd::loadLines()
+{
+    ADOQueryMain->beginUpdate();
+    try {
+        m_store.fetchDocument(*ADOQueryMain, FKeyCKNO);
+    } catch (...) {
+        ADOQueryMain->endUpdate();
+        throw;
+    }
+    ADOQueryMain->endUpdate();
+    CreateWorkingDataset(*ADOQueryMain, *CDS_Sub);
+    FillWorkingDataset(*ADOQueryMain, *CDS_Sub);
+}
+
+// ---- adding a line -------------------------------------------------------------------------
+
+bool TfrmKHGetCPAdd::checkHeaderNumbers(double &cif, double &rate, double &coefficient)
+{
+    // Each refused value empties the scan box, says why and adds nothing.
+    auto refuse = [this](const QString &title, const QString &text) {
+        CYID->clear();
+        Messages::plain(title, text);
+        return false;
+    };
+    bool isNumber = true;
+    const std::optional<double> cifValue = SamplePricing::parseNumber(CIF->text(), &isNumber);
+    if (!isNumber)
+        return refuse(QString(), QStringLiteral("CIF数字非法!"));
+    cif = cifValue.value_or(0.0);
+
+    const std::optional<double> rateValue = SamplePricing::parseNumber(HuiLv->text(), &isNumber);
+    if (!isNumber)
+        return refuse(QString(), QStringLiteral("汇率数字非法!"));
+    if (!rateValue)
+        return refuse(messageTitle(), QStringLiteral("汇率不能为空!"));
+    // A rate of 0 would make the dollar price a division by zero.
+    if (*rateValue == 0.0)
+        return refuse(messageTitle(), QStringLiteral("汇率不能为0!"));
+    rate = *rateValue;
+
+    const std::optional<double> k = SamplePricing::parseNumber(LiRunLv->text(), &isNumber);
+    if (!isNumber)
+        return refuse(QString(), QStringLiteral("利润率数字非法!"));
+    if (!k)
+        return refuse(messageTitle(), QStringLiteral("利润率不能为空!"));
+    coefficient = *k;
+    return true;
+}
+
+void TfrmKHGetCPAdd::CYIDKeyPress()
+{
+    double cif = 0, rate = 0, coefficient = 0;
+    if (!checkHeaderNumbers(cif, rate, coefficient))
+        return;
+    const QString code = CYID->text().trimmed();
+    m_store.findProduct(*ADOQueryTemp, code);
+    CYID->clear();
+    if (ADOQueryTemp->isEmpty())
+        return;
+    ADOQueryTemp->first();
+    addProductLine(*ADOQueryTemp, cif, rate, coefficient);
+}
+
+void TfrmKHGetCPAdd::addProductLine(const Query &product, double cif, double rate,
+                                    double coefficient)
+{
+    // The archived price is the cost of a scanned line whatever the price type; the price
+    // type only decides the cost when a line is re-priced.
+    const double cost = product.fieldIsNull(u"price6") ? 0.0 : product.fieldNumber(u"price6");
+    const SamplePricing::Prices prices = SamplePricing::scanPrices(cost, coefficient, rate, cif);
+    CDS_Sub->append();
+    for (const char *field : {"CYID", "CYNo", "CYName", "CYEName", "CYSpec", "CYCF", "CYECF",
+                              "CYMF", "CYKZ", "CYColor", "CYColorEng"}) {
+        const QString name = QString::fromLatin1(field);
+        CDS_Sub->setFieldValue(name, product.fieldText(name).trimmed());
+    }
+    CDS_Sub->setFieldValue(u"PriceType", PriceType->currentText().trimmed());
+    CDS_Sub->setFieldValue(u"CKYwy", context().session().operatorName);
+    CDS_Sub->setFieldValue(u"CostPrice", cost);
+    CDS_Sub->setFieldValue(u"CIF", cif);
+    CDS_Sub->setFieldValue(u"HuiLv", rate);
+    CDS_Sub->setFieldValue(u"LiRunLv", coefficient);
+    CDS_Sub->setFieldValue(u"RMBPrice", orNull(prices.rmb));
+    CDS_Sub->setFieldValue(u"USDPrice", orNull(prices.usd));
+    CDS_Sub->post();
+}
+
+// ---- re-pricing ----------------------------------------------------------------------------
+
+std::optional<double> TfrmKHGetCPAdd::lineNumber(QStringView field) const
+{
+    return numberOf(*CDS_Sub, field);
+}
+
+bool TfrmKHGetCPAdd::repriceLine()
+{
+    const SamplePricing::Prices prices = SamplePricing::reprice(
+        lineNumber(u"CostPrice"), lineNumber(u"LiRunLv"), lineNumber(u"HuiLv"), lineNumber(u"CIF"));
+    CDS_Sub->edit();
+    CDS_Sub->setFieldValue(u"RMBPrice", orNull(prices.rmb));
+    CDS_Sub->setFieldValue(u"USDPrice", orNull(prices.usd));
+    CDS_Sub->post();
+    return prices.rmb && prices.usd;
+}
+
+void TfrmKHGetCPAdd::setCostFromProduct(const QString &priceType, const Query &product)
+{
+    auto price = [&product](QStringView field) -> std::optional<double> {
+        if (product.fieldIsNull(field))
+            return std::nullopt;
+        return product.fieldNumber(field);
+    };
+    const SamplePricing::CostBasis basis =
+        SamplePricing::costBasis(priceType, price(u"CYPriceKg"), price(u"CYPriceM"));
+    if (!basis.applies)
+        return;
+    CDS_Sub->edit();
+    CDS_Sub->setFieldValue(u"CostPrice", orNull(basis.cost));
+    CDS_Sub->post();
+}
+
+void TfrmKHGetCPAdd::reportUnpriced(const QStringList &productNumbers)
+{
+    if (productNumbers.isEmpty())
+        return;
+    tell(QStringLiteral("成本价、系数或汇率为空（或汇率为0），以下产品的价格无法计算，已留空：") +
+         productNumbers.join(QStringLiteral("、")));
+}
+
+void TfrmKHGetCPAdd::v1Column11PropertiesEditValueChanged(const QString &text)
+{
+    if (CDS_Sub->isEmpty())
+        return;
+    const QString type = text.trimmed();
+    CDS_Sub->edit();
+    CDS_Sub->setFieldValue(u"PriceType", type);
+    CDS_Sub->post();
+    m_store.openProduct(*ADOQueryTemp, CDS_Sub->fieldText(u"CYID"));
+    if (ADOQueryTemp->isEmpty())
+        return;
+    setCostFromProduct(type, *ADOQueryTemp);
+    if (!repriceLine())
+        reportUnpriced({CDS_Sub->fieldText(u"CYNo").trimmed()});
+}
+
+bool TfrmKHGetCPAdd::checkRateCell(const QModelIndex &index, const QString &text)
+{
+    const GridColumn *col = cxGrid1->columns().value(index.column());
+    if (!col)
+        return true;
+    const QString field = col->fieldName();
+    // An emptied cell counts as 0.
+    const QString value = text.trimmed().isEmpty() ? QStringLiteral("0") : text;
+    bool isNumber = true;
+    const std::optional<double> number = SamplePricing::parseNumber(value, &isNumber);
+    if (!isNumber) {
+        const QString what = field.compare(u"CIF", Qt::CaseInsensitive) == 0 ? QStringLiteral("CIF")
+                             : field.compare(u"HuiLv", Qt::CaseInsensitive) == 0
+                                 ? QStringLiteral("汇率")
+                                 : QStringLiteral("利润率");
+        Messages::plain(QString(), what + QStringLiteral("数字非法!"));
+        return false;
+    }
+    if (field.compare(u"HuiLv", Qt::CaseInsensitive) == 0 && number && *number == 0.0) {
+        tell(QStringLiteral("汇率不能为0!"));
+        return false;
+    }
+    return true;
+}
+
+void TfrmKHGetCPAdd::v1Column12PropertiesEditValueChanged(const QString &text)
+{
+    const GridColumn *col = cxGrid1->focusedColumn();
+    if (!col || CDS_Sub->isEmpty())
+        return;
+    const QString value = text.trimmed().isEmpty() ? QStringLiteral("0") : text.trimmed();
+    CDS_Sub->edit();
+    CDS_Sub->setFieldValue(col->fieldName(), value);
+    CDS_Sub->post();
+    if (!repriceLine())
+        reportUnpriced({CDS_Sub->fieldText(u"CYNo").trimmed()});
+}
+
+void TfrmKHGetCPAdd::Button1Click()
+{
+    const QString type = PriceType->currentText().trimmed();
+    QStringList missing, unpriced;
+    CDS_Sub->beginUpdate();
+    try {
+        for (int i = 0; i < CDS_Sub->recordCount(); ++i) {
+            CDS_Sub->setRecNo(i);
+            m_store.openProduct(*ADOQueryTemp, CDS_Sub->fieldText(u"CYID"));
+            // A product gone from the archive has no cost basis: its line keeps its type and
+            // prices, and the others are re-priced all the same.
+            if (ADOQueryTemp->isEmpty()) {
+                missing << CDS_Sub->fieldText(u"CYNo").trimmed();
+                continue;
+            }
+            CDS_Sub->edit();
+            CDS_Sub->setFieldValue(u"PriceType", type);
+            CDS_Sub->post();
+            setCostFromProduct(type, *ADOQueryTemp);
+            if (!repriceLine())
+                unpriced << CDS_Sub->fieldText(u"CYNo").trimmed();
+        }
+    } catch (...) {
+        CDS_Sub->endUpdate();
+        throw;
+    }
+    CDS_Sub->endUpdate();
+    if (!missing.isEmpty())
+        tell(QStringLiteral("以下产品已不在样品档案中，未能重新定价：") +
+             missing.join(QStringLiteral("、")));
+    reportUnpriced(unpriced);
+}
+
+// ---- removing a line -----------------------------------------------------------------------
+
+void TfrmKHGetCPAdd::Tv1DblClick()
+{
+    if (CDS_Sub->isEmpty())
+        return;
+    const QString key = CDS_Sub->fieldText(u"CKID").trimmed();
+    if (key.isEmpty()) {
+        CDS_Sub->deleteRow();
+        return;
+    }
+    if (ask(QStringLiteral("确定要删除已保存的数据吗？")) != MsgAnswer::Yes)
+        return;
+    // The saved line goes at once, whether the document is saved afterwards or not.
+    m_store.removeLine(key);
+    CDS_Sub->deleteRow();
+}
+
+// ---- saving and closing --------------------------------------------------------------------
+
+void TfrmKHGetCPAdd::ToolButton1Click()
+{
+    // Leaving the grid ends a cell edit in progress and stores it.
+    ToolBar1->setFocus();
+    cxGrid1->postEdit();
+    if (KHName->text().trimmed().isEmpty()) {
+        tell(QStringLiteral("客户不能为空!"));
+        return;
+    }
+    if (CDS_Sub->isEmpty())
+        return;
+    if (!saveDocument())
+        return;
+    tell(QStringLiteral("保存成功！"));
+    accept();
+}
+
+bool TfrmKHGetCPAdd::saveDocument()
+{
+    if (CDS_Sub->state() != DataSet::State::Browse)
+        CDS_Sub->post();
+    const SampleTakingStore::Header header{CKNO->text(), KHName->text(), CKYwy->text(),
+                                           CKDate->dateTime()};
+    const SampleTakingStore::Saved saved = m_store.save(header, *CDS_Sub, [this](Query &row) {
+        return CopyRowToTableZero(row, cxGrid1, *CDS_Sub, QStringLiteral("CP_YDang_KHGet"), 3);
+    });
+    switch (saved.result) {
+    case SampleTakingStore::SaveResult::Saved:
+        return true;
+    case SampleTakingStore::SaveResult::NoDocumentNumber:
+        tell(QStringLiteral("取拿样编号最大号失败！"));
+        return false;
+    case SampleTakingStore::SaveResult::NoLineKey:
+        tell(QStringLiteral("取最大号失败！"));
+        return false;
+    case SampleTakingStore::SaveResult::Failed:
+        Messages::show(MsgIcon::None, messageTitle(), QStringLiteral("保存失败!"), MsgButtons::Ok,
+                       saved.error);
+        return false;
+    }
+    return false;
+}
+
+void TfrmKHGetCPAdd::TBCloseClick()
+{
+    SaveGridLayout(layoutName(), cxGrid1, layoutFolder());
+    reject();
+}
+
+} // namespace vorn

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "SampleTakingStore.h"
+#include "common/ModuleWindow.h"
+
+#include <optional>
+
+class QComboBox;
+class QDateTimeEdit;
+class QLineEdit;
+class QPushButton;
+class QToolBar;
+class QToolButton;
+class QWidget;
+
+namespace vorn {
+
+class DataGrid;
+class GridColumn;
+class Query;
+class WorkingDataset;
+
+// The sample-taking entry window, "拿样登记": the samples one customer takes, one line per
+// scanned product, each priced in yuan and US dollars; lines are re-priced by price type,
+// coefficient, exchange rate and CIF, removed, and the whole document is saved in one
+// transaction. Opened for a new document, to edit one, or to enter a copy of one as a new
+// document.
+class TfrmKHGetCPAdd : public ModuleDialog
+{
+    Q_OBJECT
+public:
+    TfrmKHGetCPAdd(QWidget *owner, const ModuleContext &context);
+    ~TfrmKHGetCPAdd() override;
+
+    // Inputs, set before the window is shown.
+    QString FKeyCKNO;  // the document to open; empty for a new document
+    int FOpenMode = 0; // 99: the document is entered again as a new one (a copy)
+
+    // The document's lines.
+    WorkingDataset *CDS_Sub;
+
+    // Handlers, public so that a host or a test can drive the window by name.
+    void FormShow() override;
+    void CYIDKeyPress();
+    void v1Column11PropertiesEditValueChanged(const QString &text); // 价格类型
+    void v1Column12PropertiesEditValueChanged(const QString &text); // CIF, 汇率, 系数
+    Q_INVOKABLE void Button1Click();                                // 一键替换
+    void Tv1DblClick();
+    Q_INVOKABLE void ToolButton1Click(); // 保存
+    Q_INVOKABLE void TBCloseClick();
+
+    DataGrid *grid() const { return cxGrid1; }
+
+private:
+    void build();
+    void buildHeader();
+    void buildGrid();
+    void loadLines();
+    bool checkHeaderNumbers(double &cif, double &rate, double &coefficient);
+    void addProductLine(const Query &product, double cif, double rate, double coefficient);
+    // Re-prices the line at the cursor from its own values; answers false when a price had
+    // to stay empty for want of an operand.
+    bool repriceLine();
+    void setCostFromProduct(const QString &priceType, const Query &product);
+    std::optional<double> lineNumber(QStringView field) const;
+    bool checkRateCell(const QModelIndex &index, const QString &text);
+    void reportUnpriced(const QStringList &productNumbers);
+    bool saveDocument();
+
+    SampleTakingStore m_store;
+    QToolBar *ToolBar1;
+    QToolButton *ToolButton1;
+    QToolButton *TBClose;
+    QWidget *Panel1;
+    QLineEdit *CYID;
+    QLineEdit *KHName;
+    QDateTimeEdit *CKDate;
+    QLineEdit *CIF;
+    QLineEdit *HuiLv;
+    QLineEdit *LiRunLv;
+    QComboBox *PriceType;
+    QLineEdit *CKNO;
+    QPushButton *Button1;
+    QLineEdit *CKYwy;
+    DataGrid *cxGrid1;
+    Query *ADOQueryMain;
+    Query *ADOQueryTemp;
+};
+
+} // namespace vorn

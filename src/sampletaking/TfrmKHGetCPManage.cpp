@@ -1,0 +1,436 @@
+#include "TfrmKHGetCPManage.h"
+
+#include "TfrmKHGetCPAdd.h"
+#include "common/GridExport.h"
+#include "common/GridLayout.h"
+#include "common/PanelFilter.h"
+#include "common/SerialNumbers.h"
+#include "common/WorkingDataset.h"
+#include "platform/db/Query.h"
+#include "platform/ui/GridColumn.h"
+#include "platform/ui/GridView.h"
+
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vorn {
+
+namespace {
+
+const QString &layoutName()
+{
+    static const QString n = QStringLiteral("客户拿样");
+    return n;
+}
+
+const QString &layoutFolder()
+{
+    static const QString f = QStringLiteral("样品管理");
+    return f;
+}
+
+struct ColumnDef
+{
+    const char *name;
+    const char *caption; // empty: the header shows the field's name
+    const char *field;
+};
+
+const ColumnDef kColumns[] = {
+    {"v1Column1", "拿样编号", "CKNO"},        {"v1Column2", "客户", "KHName"},
+    {"v1Column3", "业务员", "CKYwy"},         {"v1Column4", "拿样时间", "CKDate"},
+    {"v1Column5", "样品类别", "CPName"},      {"v1Column6", "产品编号", "CYNo"},
+    {"v1Column7", "中文名称", "CYName"},      {"v1Column8", "英文名称", "CYEName"},
+    {"v1Column9", "规格", "CYSpec"},          {"v1Column10", "中文成分", "CYCF"},
+    {"v1Column11", "英文成分", "CYECF"},      {"v1Column12", "门幅", "CYMF"},
+    {"v1Column13", "克重", "CYKZ"},           {"v1Column14", "中文颜色", "CYColor"},
+    {"v1Column15", "英文颜色", "CYColorEng"}, {"v1Column16", "人民币价格", "RMBPrice"},
+    {"v1Column17", "美金价格", "USDPrice"},   {"v1Column18", "汇率", "HuiLv"},
+    {"v1Column19", "系数", "LiRunLv"},        {"v1Column20", "", "CIF"},
+    {"v1Column21", "备注", "CKNote"},
+};
+
+} // namespace
+
+TfrmKHGetCPManage::TfrmKHGetCPManage(QWidget *owner, const ModuleContext &context)
+    : ModuleWindow(owner, context), m_store(context.connection()),
+      ADOQueryMain(new Query(context.connection(), this)), CDS_Main(new WorkingDataset(this)),
+      ADOQueryTemp(new Query(context.connection(), this)),
+      ADOQueryCmd(new Query(context.connection(), this)),
+      ADOQueryPrint(new Query(context.connection(), this))
+{
+    setObjectName(QStringLiteral("frmKHGetCPManage"));
+    setWindowTitle(QStringLiteral("拿样列表"));
+    ADOQueryMain->setObjectName(QStringLiteral("ADOQueryMain"));
+    ADOQueryMain->setReadOnly(true);
+    CDS_Main->setObjectName(QStringLiteral("CDS_Main"));
+    ADOQueryTemp->setObjectName(QStringLiteral("ADOQueryTemp"));
+    ADOQueryTemp->setReadOnly(true);
+    ADOQueryCmd->setObjectName(QStringLiteral("ADOQueryCmd"));
+    ADOQueryPrint->setObjectName(QStringLiteral("ADOQueryPrint"));
+    ADOQueryPrint->setReadOnly(true);
+    build();
+}
+
+TfrmKHGetCPManage::~TfrmKHGetCPManage()
+{
+    // The view goes before the dataset it shows.
+    delete cxGrid1;
+}
+
+void TfrmKHGetCPManage::build()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildToolBar();
+    layout->addWidget(ToolBar1);
+    buildSearchPanel();
+    layout->addWidget(Panel1);
+    buildGrid();
+    layout->addWidget(cxGrid1, 1);
+    resize(1280, 760);
+}
+
+void TfrmKHGetCPManage::buildToolBar()
+{
+    ToolBar1 = FormKit::createToolBar(this, QStringLiteral("ToolBar1"));
+    struct ButtonDef
+    {
+        const char *name;
+        const char *caption;
+        int image;
+        void (TfrmKHGetCPManage::*click)();
+    };
+    using W = TfrmKHGetCPManage;
+    const ButtonDef buttons[] = {
+        {"TBRafresh", "刷新", 9, &W::TBRafreshClick},
+        {"ToolButton2", "过滤", 59, &W::ToolButton2Click},
+        {"TBAdd", "新增", 3, &W::TBAddClick},
+        {"ToolButton3", "修改", 54, &W::ToolButton3Click},
+        {"ToolButton9", "复制", 57, &W::ToolButton9Click},
+        {"TBDel", "删除", 17, &W::TBDelClick},
+        {"ToolButton1", "导出", 53, &W::ToolButton1Click},
+        {"ToolButton4", "标签打印", 12, &W::ToolButton4Click},
+        {"ToolButton7", "打印拿样清单", 12, &W::ToolButton7Click},
+        {"ToolButton10", "打印拿样清单(无单价)", 12, &W::ToolButton10Click},
+        {"ToolButton8", "空白信笺纸", 12, &W::ToolButton8Click},
+        {"ToolButton5", "图片上传", 109, &W::ToolButton5Click},
+        {"ToolButton6", "图片下载", 104, &W::ToolButton6Click},
+        {"TBClose", "关闭", 55, &W::TBCloseClick},
+    };
+    for (const ButtonDef &b : buttons) {
+        auto click = b.click;
+        m_buttons << addButton(ToolBar1, QString::fromLatin1(b.name), QString::fromUtf8(b.caption),
+                               b.image, [this, click] { (this->*click)(); });
+    }
+    // The picture buttons are shown only where the settings ask for them; uploading is an
+    // edit and never shows while the session is browse-only.
+    const bool pictures = context().settings().showSampleTakingPictureButtons;
+    FormKit::setButtonVisible(button(QStringLiteral("ToolButton5")),
+                              pictures && !context().session().readOnly());
+    FormKit::setButtonVisible(button(QStringLiteral("ToolButton6")), pictures);
+}
+
+QToolButton *TfrmKHGetCPManage::button(const QString &name) const
+{
+    for (QToolButton *b : m_buttons)
+        if (b->objectName() == name)
+            return b;
+    return nullptr;
+}
+
+void TfrmKHGetCPManage::buildSearchPanel()
+{
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    FormKit::paintSkyBlue(Panel1);
+    auto *grid = new QGridLayout(Panel1);
+    grid->setContentsMargins(6, 4, 6, 4);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(3);
+    auto date = [this](const char *name) {
+        auto *box = new QDateEdit(Panel1);
+        box->setObjectName(QString::fromLatin1(name));
+        box->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        box->setCalendarPopup(true);
+        return box;
+    };
+    // Every box filters the result column of its own name by containing each word.
+    auto edit = [this](const char *name) {
+        auto *box = new QLineEdit(Panel1);
+        box->setObjectName(QString::fromLatin1(name));
+        box->setProperty("tag", 2);
+        return box;
+    };
+    auto place = [&](const QString &caption, QWidget *box, int row, int col,
+                     const QString &style = QString()) {
+        auto *label = new QLabel(caption, Panel1);
+        if (!style.isEmpty())
+            label->setStyleSheet(style);
+        label->setBuddy(box);
+        grid->addWidget(label, row, col * 2, Qt::AlignRight);
+        grid->addWidget(box, row, col * 2 + 1);
+    };
+    BegDate = date("BegDate");
+    EndDate = date("EndDate");
+    CYNo = edit("CYNo");
+    CYSpec = edit("CYSpec");
+    CYName = edit("CYName");
+    CYEName = edit("CYEName");
+    KHName = edit("KHName");
+    CKNO = edit("CKNO");
+    place(QStringLiteral("拿样日期"), BegDate, 0, 0);
+    grid->addWidget(EndDate, 1, 1);
+    place(QStringLiteral("产品编号"), CYNo, 0, 1);
+    place(QStringLiteral("规    格"), CYSpec, 1, 1);
+    place(QStringLiteral("中文名称"), CYName, 0, 2);
+    place(QStringLiteral("英文名称"), CYEName, 1, 2);
+    place(QStringLiteral("客    户"), KHName, 0, 3);
+    place(QStringLiteral("拿样编号"), CKNO, 1, 3,
+          QStringLiteral("color: blue; font-weight: bold;"));
+    Image2 = new QLabel(Panel1);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->setFixedSize(192, 159);
+    Image2->setAlignment(Qt::AlignCenter);
+    grid->addWidget(Image2, 0, 8, 2, 1);
+    grid->setColumnStretch(9, 1);
+
+    for (QLineEdit *box : {CYNo, CYSpec, CYName, CYEName, KHName})
+        connect(box, &QLineEdit::textChanged, this, handler([this] { ToolButton2Click(); }));
+    connect(CKNO, &QLineEdit::returnPressed, this, handler([this] { CKNOKeyPress(); }));
+    connect(CYNo, &QLineEdit::returnPressed, this, handler([this] { CYNoKeyPress(); }));
+}
+
+void TfrmKHGetCPManage::buildGrid()
+{
+    cxGrid1 = new DataGrid(this);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    cxGrid1->view()->setObjectName(QStringLiteral("Tv1"));
+    cxGrid1->setDataSet(CDS_Main);
+    cxGrid1->setEditable(false);
+    cxGrid1->setRowSelect(true);
+    cxGrid1->setHeadersCentered(true);
+    cxGrid1->setHeaderStyle(context().styles().Default);
+    for (const ColumnDef &def : kColumns)
+        cxGrid1->addColumn(QString::fromLatin1(def.name), QString::fromLatin1(def.field),
+                           QString::fromUtf8(def.caption));
+    connect(cxGrid1, &DataGrid::cellClicked, this, handler([this] { Tv1CellClick(); }));
+}
+
+// ---- showing and fetching ------------------------------------------------------------------
+
+void TfrmKHGetCPManage::FormShow()
+{
+    LoadGridLayout(layoutName(), cxGrid1, layoutFolder());
+    const QDate today = GetServerDate(*ADOQueryTemp).date();
+    if (today.isValid()) {
+        EndDate->setDate(today);
+        BegDate->setDate(today.addDays(-7));
+    }
+}
+
+void TfrmKHGetCPManage::rebuildLines()
+{
+    CreateWorkingDataset(*ADOQueryMain, *CDS_Main);
+    FillWorkingDataset(*ADOQueryMain, *CDS_Main);
+}
+
+void TfrmKHGetCPManage::TBRafreshClick()
+{
+    ADOQueryMain->beginUpdate();
+    try {
+        m_store.fetchRange(*ADOQueryMain, BegDate->date(), EndDate->date());
+    } catch (...) {
+        ADOQueryMain->endUpdate();
+        throw;
+    }
+    ADOQueryMain->endUpdate();
+    rebuildLines();
+}
+
+void TfrmKHGetCPManage::CKNOKeyPress()
+{
+    const QString number = CKNO->text().trimmed();
+    if (number.isEmpty())
+        return;
+    ADOQueryMain->beginUpdate();
+    try {
+        m_store.fetchDocument(*ADOQueryMain, number);
+    } catch (...) {
+        ADOQueryMain->endUpdate();
+        throw;
+    }
+    ADOQueryMain->endUpdate();
+    rebuildLines();
+    CKNO->clear();
+}
+
+void TfrmKHGetCPManage::CYNoKeyPress()
+{
+    // The box takes the key a scanner reads from a label's QR code and shows its product
+    // number, which then narrows the list.
+    CYNo->setText(m_store.productNumberOf(CYNo->text()));
+}
+
+void TfrmKHGetCPManage::ToolButton2Click()
+{
+    if (!ADOQueryMain->isOpen())
+        return;
+    QString filter;
+    BuildPanelFilter(Panel1, 1, 2, filter);
+    ApplyDatasetFilter(*ADOQueryMain, filter);
+    rebuildLines();
+}
+
+// ---- the entry window and deleting ---------------------------------------------------------
+
+void TfrmKHGetCPManage::openEntry(EntryAction action)
+{
+    if (action != EntryAction::Add && CDS_Main->isEmpty())
+        return;
+    TfrmKHGetCPAdd entry(this, context());
+    if (action != EntryAction::Add)
+        entry.FKeyCKNO = CDS_Main->fieldText(u"CKNO").trimmed();
+    if (action == EntryAction::Copy)
+        entry.FOpenMode = 99;
+    if (entry.exec() == QDialog::Accepted)
+        TBRafreshClick();
+}
+
+void TfrmKHGetCPManage::TBAddClick()
+{
+    openEntry(EntryAction::Add);
+}
+
+void TfrmKHGetCPManage::ToolButton3Click()
+{
+    openEntry(EntryAction::Edit);
+}
+
+void TfrmKHGetCPManage::ToolButton9Click()
+{
+    openEntry(EntryAction::Copy);
+}
+
+void TfrmKHGetCPManage::TBDelClick()
+{
+    if (CDS_Main->isEmpty())
+        return;
+    if (ask(QStringLiteral("确定要删除数据吗？")) != MsgAnswer::Yes)
+        return;
+    m_store.removeLine(CDS_Main->fieldText(u"CKID"));
+    CDS_Main->deleteRow();
+}
+
+void TfrmKHGetCPManage::ToolButton1Click()
+{
+    if (!CDS_Main->isEmpty())
+        ExportGridToXls(QStringLiteral("客户拿样"), cxGrid1);
+}
+
+// ---- labels, sheets and pictures -----------------------------------------------------------
+
+QString TfrmKHGetCPManage::reportTemplate(const QString &templateName) const
+{
+    const QString path =
+        QDir(QCoreApplication::applicationDirPath())
+            .filePath(QStringLiteral("Report/") + templateName + QStringLiteral(".rmf"));
+    if (QFileInfo::exists(path))
+        return path;
+    tell(QStringLiteral("没有找") + QDir::toNativeSeparators(path));
+    return QString();
+}
+
+void TfrmKHGetCPManage::previewReport(const ReportRequest &request)
+{
+    m_lastReport = request;
+}
+
+void TfrmKHGetCPManage::ToolButton4Click()
+{
+    if (CDS_Main->isEmpty())
+        return;
+    const QString path = reportTemplate(QStringLiteral("样品标签"));
+    if (path.isEmpty())
+        return;
+    ReportRequest request;
+    request.templatePath = path;
+    request.data = CDS_Main;
+    request.labelProductKey = CDS_Main->fieldText(u"CYID").trimmed();
+    previewReport(request);
+}
+
+void TfrmKHGetCPManage::printSheet(const QString &templateName)
+{
+    if (CDS_Main->isEmpty())
+        return;
+    m_store.fetchDocument(*ADOQueryPrint, CDS_Main->fieldText(u"CKNO"));
+    const QString path = reportTemplate(templateName);
+    if (path.isEmpty())
+        return;
+    ReportRequest request;
+    request.templatePath = path;
+    request.variables.insert(QStringLiteral("printer"), context().session().operatorName.trimmed());
+    request.data = ADOQueryPrint;
+    previewReport(request);
+}
+
+void TfrmKHGetCPManage::ToolButton7Click()
+{
+    printSheet(QStringLiteral("拿样清单"));
+}
+
+void TfrmKHGetCPManage::ToolButton10Click()
+{
+    printSheet(QStringLiteral("拿样清单(无单价)"));
+}
+
+void TfrmKHGetCPManage::ToolButton8Click()
+{
+    const QString path = reportTemplate(QStringLiteral("空白信笺纸"));
+    if (path.isEmpty())
+        return;
+    ReportRequest request;
+    request.templatePath = path;
+    previewReport(request);
+}
+
+void TfrmKHGetCPManage::ToolButton5Click() {}
+
+void TfrmKHGetCPManage::ToolButton6Click() {}
+
+void TfrmKHGetCPManage::Tv1CellClick()
+{
+    if (CDS_Main->isEmpty())
+        return;
+    const QString key = CDS_Main->fieldText(u"CYID").trimmed();
+    if (key.isEmpty())
+        return;
+    Image2->clear();
+    const QByteArray bytes = m_store.thumbnailOf(key);
+    QImage picture;
+    if (!bytes.isEmpty() && picture.loadFromData(bytes, "JPEG"))
+        Image2->setPixmap(QPixmap::fromImage(picture));
+}
+
+// ---- closing -------------------------------------------------------------------------------
+
+void TfrmKHGetCPManage::TBCloseClick()
+{
+    SaveGridLayout(layoutName(), cxGrid1, layoutFolder());
+    close();
+}
+
+} // namespace vorn
