@@ -54,7 +54,7 @@ int usage()
 QImage fabricPhoto(int seed)
 {
     QImage image(4000, 3000, QImage::Format_RGB32);
-    QRandomGenerator random(quint32(seed));
+    QRandomGenerator random{quint32(seed)};
     const QColor warp = QColor::fromHsv(random.bounded(360), 120, 180);
     const QColor weft = warp.darker(140);
     for (int y = 0; y < image.height(); ++y) {
