@@ -5,6 +5,7 @@
 #include "common/PanelFilter.h"
 #include "common/SerialNumbers.h"
 #include "common/WorkingDataset.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/GridColumn.h"
@@ -296,8 +297,16 @@ void TfrmYPCR::cxGridDBColumn1PropertiesEditValueChanged(const QString &text)
     if (CDS_HZ->isEmpty())
         return;
     const QString v = text.trimmed();
-    // The editor shows dates as yyyy-MM-dd; the date goes to the server as a date.
-    const QDate date = v.isEmpty() ? QDate() : QDate::fromString(v, Qt::ISODate);
+    // The editor shows dates as yyyy-MM-dd; the date goes to the server as a date, never as
+    // text for the server to read in its own way.
+    QDate date;
+    if (!v.isEmpty()) {
+        date = QDate::fromString(v, Qt::ISODate);
+        if (!date.isValid())
+            date = CDS_HZ->fieldValue(u"CRTime").toDate(); // as the grid read it
+        if (!date.isValid())
+            throw DbError(QStringLiteral("'%1' 不是有效的日期").arg(v));
+    }
     CDS_HZ->edit();
     CDS_HZ->setFieldValue(u"CRTime", date.isValid() ? QVariant(date) : QVariant());
     CDS_HZ->post();
