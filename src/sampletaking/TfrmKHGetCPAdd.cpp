@@ -529,9 +529,18 @@ bool TfrmKHGetCPAdd::saveDocument()
         CDS_Sub->post();
     const SampleTakingStore::Header header{CKNO->text(), KHName->text(), CKYwy->text(),
                                            CKDate->dateTime()};
-    const SampleTakingStore::Saved saved = m_store.save(header, *CDS_Sub, [this](Query &row) {
-        return CopyRowToTableZero(row, cxGrid1, *CDS_Sub, QStringLiteral("CP_YDang_KHGet"), 3);
-    });
+    // The save walks the lines; the grid waits for the end instead of following every row.
+    CDS_Sub->beginUpdate();
+    SampleTakingStore::Saved saved;
+    try {
+        saved = m_store.save(header, *CDS_Sub, [this](Query &row) {
+            return CopyRowToTableZero(row, cxGrid1, *CDS_Sub, QStringLiteral("CP_YDang_KHGet"), 3);
+        });
+    } catch (...) {
+        CDS_Sub->endUpdate();
+        throw;
+    }
+    CDS_Sub->endUpdate();
     switch (saved.result) {
     case SampleTakingStore::SaveResult::Saved:
         return true;
