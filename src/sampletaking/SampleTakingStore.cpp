@@ -88,6 +88,9 @@ SampleTakingStore::Saved SampleTakingStore::save(const Header &header, DataSet &
             QString number = header.documentNumber.trimmed();
             if (number.isEmpty() && !GetSerialNumber(cmd, number, QString(), linesTable(), 3, 1))
                 throw StoreRefusal<SaveResult>{SaveResult::NoDocumentNumber};
+            // New lines are appended to one open query of the table (its statement selects
+            // the row of an empty key, which is none); a saved line is edited in its own row.
+            Query added(m_connection);
             for (int i = 0; i < lines.recordCount(); ++i) {
                 lines.setRecNo(i);
                 const QString ownKey = lines.fieldText(u"CKID").trimmed();
@@ -95,10 +98,13 @@ SampleTakingStore::Saved SampleTakingStore::save(const Header &header, DataSet &
                 if (key.isEmpty() &&
                     !GetSerialNumber(cmd, key, QStringLiteral("CK"), linesTable(), 4, 1))
                     throw StoreRefusal<SaveResult>{SaveResult::NoLineKey};
-                Query row(m_connection);
-                row.setSql(QStringLiteral("select * from CP_YDang_KHGet where CKID=:CKID"));
-                row.bindValue(QStringLiteral(":CKID"), ownKey);
-                row.open();
+                Query edited(m_connection);
+                Query &row = ownKey.isEmpty() ? added : edited;
+                if (!row.isOpen()) {
+                    row.setSql(QStringLiteral("select * from CP_YDang_KHGet where CKID=:CKID"));
+                    row.bindValue(QStringLiteral(":CKID"), ownKey);
+                    row.open();
+                }
                 if (ownKey.isEmpty()) {
                     row.append();
                 } else {

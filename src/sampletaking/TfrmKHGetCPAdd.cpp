@@ -227,8 +227,12 @@ void TfrmKHGetCPAdd::buildGrid()
     for (const char *name : {"v1Column12", "v1Column13", "v1Column14"}) {
         GridColumn *col = cxGrid1->column(QString::fromLatin1(name));
         cxGrid1->view()->setItemDelegateForColumn(col->index(), checked);
-        connect(col, &GridColumn::editValueChanged, this, [this](const QString &text) {
+        // The edited column is handed over: a cell left by a click on another cell is stored
+        // after the focus has moved there.
+        connect(col, &GridColumn::editValueChanged, this, [this, col](const QString &text) {
+            m_editedColumn = col;
             FormKit::guarded([&] { v1Column12PropertiesEditValueChanged(text); });
+            m_editedColumn = nullptr;
         });
     }
     connect(cxGrid1, &DataGrid::cellDoubleClicked, this, handler([this] { Tv1DblClick(); }));
@@ -442,7 +446,7 @@ bool TfrmKHGetCPAdd::checkRateCell(const QModelIndex &index, const QString &text
 
 void TfrmKHGetCPAdd::v1Column12PropertiesEditValueChanged(const QString &text)
 {
-    const GridColumn *col = cxGrid1->focusedColumn();
+    const GridColumn *col = m_editedColumn ? m_editedColumn : cxGrid1->focusedColumn();
     if (!col || CDS_Sub->isEmpty())
         return;
     const QString value = text.trimmed().isEmpty() ? QStringLiteral("0") : text.trimmed();
@@ -529,9 +533,18 @@ bool TfrmKHGetCPAdd::saveDocument()
         CDS_Sub->post();
     const SampleTakingStore::Header header{CKNO->text(), KHName->text(), CKYwy->text(),
                                            CKDate->dateTime()};
-    const SampleTakingStore::Saved saved = m_store.save(header, *CDS_Sub, [this](Query &row) {
-        return CopyRowToTableZero(row, cxGrid1, *CDS_Sub, QStringLiteral("CP_YDang_KHGet"), 3);
-    });
+    // The save walks the lines; the grid waits for the end instead of following every row.
+    CDS_Sub->beginUpdate();
+    SampleTakingStore::Saved saved;
+    try {
+        saved = m_store.save(header, *CDS_Sub, [this](Query &row) {
+            return CopyRowToTableZero(row, cxGrid1, *CDS_Sub, QStringLiteral("CP_YDang_KHGet"), 3);
+        });
+    } catch (...) {
+        CDS_Sub->endUpdate();
+        throw;
+    }
+    CDS_Sub->endUpdate();
     switch (saved.result) {
     case SampleTakingStore::SaveResult::Saved:
         return true;

@@ -68,6 +68,7 @@ private:
     bool saveDocument();
 
     SampleTakingStore m_store;
+    GridColumn *m_editedColumn = nullptr; // the rate column whose new value is being handled
     QToolBar *ToolBar1;
     QToolButton *ToolButton1;
     QToolButton *TBClose;

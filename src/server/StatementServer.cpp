@@ -10,12 +10,6 @@ namespace vorn {
 
 namespace {
 
-void run(QSqlQuery &q)
-{
-    if (!q.exec())
-        throw DbError(q.lastError().text());
-}
-
 QString productSelect()
 {
     return QStringLiteral("select A.*, B.CPName from CP_YDang A"
@@ -32,31 +26,41 @@ QString StatementServer::drawNumber(Connection &connection, const SerialSeries &
     if (own)
         connection.beginTransaction();
     try {
-        const QSqlDatabase db = connection.database();
-        QSqlQuery today(db);
-        if (!today.exec(todayStatement()) || !today.next())
+        // The statements are kept prepared on the connection: a document's save draws a
+        // number per line, and parsing them afresh for every draw was most of its time.
+        auto kept = [&connection](const QString &sql) -> QSqlQuery & {
+            return connection.prepared(sql).query;
+        };
+        auto runKept = [&connection](QSqlQuery &q) {
+            if (!q.exec()) {
+                const QString why = q.lastError().text();
+                connection.forgetPrepared(q.lastQuery());
+                throw DbError(why);
+            }
+        };
+        QSqlQuery &today = kept(todayStatement());
+        runKept(today);
+        if (!today.next())
             throw DbError(today.lastError().text());
         const QString day = today.value(0).toString();
         today.finish();
 
-        QSqlQuery create(db);
-        create.prepare(QStringLiteral("insert into SY_MaxBH (Prefix, TableName, BHDate, MaxNo) "
-                                      "values (:Prefix, :TableName, '', 0)"
-                                      " on conflict (Prefix, TableName) do nothing"));
+        QSqlQuery &create = kept(QStringLiteral(
+            "insert into SY_MaxBH (Prefix, TableName, BHDate, MaxNo) "
+            "values (:Prefix, :TableName, '', 0) on conflict (Prefix, TableName) do nothing"));
         create.bindValue(QStringLiteral(":Prefix"), series.prefix);
         create.bindValue(QStringLiteral(":TableName"), series.table);
-        run(create);
+        runKept(create);
+        create.finish();
 
         // The update locks the counter row (PostgreSQL) or runs under the write lock that
         // BEGIN IMMEDIATE took (SQLite) until the transaction ends, so no other session
         // draws in between, and a rollback puts the counter back.
-        QSqlQuery next(db);
-        next.prepare(QStringLiteral(
+        QSqlQuery &next = kept(QStringLiteral(
             "update SY_MaxBH set MaxNo = case when BHDate = :Day1 then MaxNo + 1 else 1 end,"
             " BHDate = :Day2 where Prefix = :Prefix and TableName = :TableName returning MaxNo"));
         // Table and key column come from the fixed list of series, never from the caller.
-        QSqlQuery used(db);
-        used.prepare(
+        QSqlQuery &used = kept(
             QStringLiteral("select 1 from %1 where %2 = :Key").arg(series.table, series.keyColumn));
         QString number;
         for (;;) {
@@ -64,7 +68,7 @@ QString StatementServer::drawNumber(Connection &connection, const SerialSeries &
             next.bindValue(QStringLiteral(":Day2"), day);
             next.bindValue(QStringLiteral(":Prefix"), series.prefix);
             next.bindValue(QStringLiteral(":TableName"), series.table);
-            run(next);
+            runKept(next);
             if (!next.next())
                 throw DbError(
                     QStringLiteral("The serial-number counter of %1 is missing").arg(series.table));
@@ -72,7 +76,7 @@ QString StatementServer::drawNumber(Connection &connection, const SerialSeries &
             next.finish();
             number = SerialSeries::format(series.prefix, day, sequence, width);
             used.bindValue(QStringLiteral(":Key"), number);
-            run(used);
+            runKept(used);
             const bool taken = used.next();
             used.finish();
             if (!taken)

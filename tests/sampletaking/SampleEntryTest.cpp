@@ -294,6 +294,25 @@ TEST_P(SampleEntryTest, RateCellsRepriceOrAreRefusedKeepingTheLine)
         EXPECT_EQ(number(0, "RMBPrice"), 300.0) << c.text;
         EXPECT_EQ(number(0, "USDPrice"), 75.0) << c.text;
     }
+
+    // A rate left by a click into another cell is stored in its own column, not in the
+    // cell the focus went to.
+    messages.clear();
+    DataGrid *grid = window->grid();
+    const QModelIndex rateCell = grid->viewIndex(0, grid->column(QStringLiteral("HuiLv")));
+    grid->view()->setCurrentIndex(rateCell);
+    grid->view()->edit(rateCell);
+    QLineEdit *editor = nullptr;
+    for (auto *e : grid->view()->viewport()->findChildren<QLineEdit *>())
+        if (e->isVisible())
+            editor = e;
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("2"));
+    grid->view()->setCurrentIndex(grid->viewIndex(0, grid->column(QStringLiteral("CKNote"))));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(number(0, "HuiLv"), 2.0);
+    EXPECT_TRUE(empty(0, "CKNote"));
+    EXPECT_EQ(number(0, "USDPrice"), 150.0);
 }
 
 TEST_P(SampleEntryTest, RepricingAroundAnEmptyOperandLeavesThePriceEmptyAndSaysSo)
