@@ -100,7 +100,9 @@ bool ConnectDatabase()
     if (!DataLink_VORN->ADOLink.isOpen()) {
         QString why;
         if (!DataLink_VORN->ADOLink.open(gConnectionString, &why)) {
-            Messages::error(QStringLiteral("错误"), QStringLiteral("数据库连接失败！"));
+            // The driver's reason goes behind the message; it never holds the string.
+            Messages::show(MsgIcon::Error, QStringLiteral("错误"),
+                           QStringLiteral("数据库连接失败！"), MsgButtons::Ok, why);
             return false;
         }
     }
@@ -158,6 +160,14 @@ uintptr_t runGetDllForm(const HostCall &call)
     // is only the starting value of the picture store's host.
     loadDefaultServerAddress();
     gConnectionString = call.connectionString;
+    // The kinds this module provides, for the host to tell a missing window from a failure.
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        QVariantList kinds;
+        for (auto it = kindSlots().cbegin(); it != kindSlots().cend(); ++it)
+            if (it->factory)
+                kinds << it.key();
+        app->setProperty(VORN_WINDOW_KINDS_PROPERTY, kinds);
+    }
     if (!ConnectDatabase())
         return 0;
     DataLink_VORN->session = readSessionValues();

@@ -13,7 +13,7 @@ namespace {
 void run(QSqlQuery &q)
 {
     if (!q.exec())
-        throw DbError(q.lastError().text());
+        throw DbError(q.lastError());
 }
 
 QString productSelect()
@@ -35,7 +35,7 @@ QString StatementServer::drawNumber(Connection &connection, const SerialSeries &
         const QSqlDatabase db = connection.database();
         QSqlQuery today(db);
         if (!today.exec(todayStatement()) || !today.next())
-            throw DbError(today.lastError().text());
+            throw DbError(today.lastError());
         const QString day = today.value(0).toString();
         today.finish();
 

@@ -17,6 +17,12 @@ struct ConnectionSpec
     QString user;
     QString password;
     QString connectOptions;
+    // SQLite: how long a statement waits for another program's lock before it gives up
+    // ("Busy Timeout=" in milliseconds, 30 s by default).
+    int busyTimeoutMs = 30000;
+    // Opened for reading only: "Mode=Read" in the string, or (SQLite) a file that cannot
+    // be written.
+    bool readOnly = false;
     QString error; // why the string could not be mapped; never contains the string itself
 };
 

@@ -69,6 +69,19 @@ const Case kCases[] = {
      "Provider=PostgreSQL;Data Source=127.0.0.1;Port=5433;Initial Catalog=vorn;User ID=v;"
      "Password='it''s'",
      Engine::PostgreSQL, "QPSQL", "vorn", "127.0.0.1", 5433, "v", "it's", true},
+    // A port that is not a number fails the connection instead of falling back to the
+    // default port.
+    {"PostgreSQLPortNotANumber",
+     "Provider=PostgreSQL;Data Source=127.0.0.1;Port=54x2;Initial Catalog=vorn;User ID=v;"
+     "Password=secret",
+     Engine::PostgreSQL, "QPSQL", "vorn", "127.0.0.1", -1, "v", "secret", false},
+    {"PostgreSQLPortOutOfRange", "Provider=PostgreSQL;Data Source=h;Port=70000;Initial Catalog=c",
+     Engine::PostgreSQL, "QPSQL", "c", "h", -1, "", "", false},
+    {"SqlServerPortNotANumber", "Provider=SQLOLEDB;Data Source=h,14x3;Initial Catalog=c",
+     Engine::SqlServer, "QODBC",
+     "DRIVER={FreeTDS};SERVER=h;PORT=14x3;DATABASE=c;UID=;PWD=;TDS_Version=7.4;"
+     "ClientCharset=UTF-8",
+     "h", -1, "", "", false},
     {"Empty", "", Engine::None, "", "", "", -1, "", "", false},
     {"UnknownProvider", "Provider=Jet;Password=secret;Data Source=x", Engine::None, "", "", "", -1,
      "", "secret", false},
