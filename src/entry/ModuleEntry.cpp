@@ -2,6 +2,8 @@
 
 #include "DataLink.h"
 #include "Session.h"
+#include "common/DbFailureText.h"
+#include "platform/db/DbError.h"
 #include "platform/ini/IniFile.h"
 #include "platform/text/Gb18030.h"
 #include "platform/ui/Messages.h"
@@ -100,9 +102,13 @@ bool ConnectDatabase()
     if (!DataLink_VORN->ADOLink.isOpen()) {
         QString why;
         if (!DataLink_VORN->ADOLink.open(gConnectionString, &why)) {
-            // The driver's reason goes behind the message; it never holds the string.
-            Messages::show(MsgIcon::Error, QStringLiteral("错误"),
-                           QStringLiteral("数据库连接失败！"), MsgButtons::Ok, why);
+            // The driver's reason goes behind the message; it never holds the string. A file
+            // that is damaged, read-only or locked is named as such.
+            const DbFailure failure = DbError::classify(QString(), why);
+            const QString text = failure == DbFailure::Connection
+                                     ? QStringLiteral("数据库连接失败！")
+                                     : failureText(QStringLiteral("数据库连接失败！"), failure);
+            Messages::show(MsgIcon::Error, QStringLiteral("错误"), text, MsgButtons::Ok, why);
             return false;
         }
     }

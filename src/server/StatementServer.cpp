@@ -10,6 +10,14 @@ namespace vorn {
 
 namespace {
 
+// A server prepares under the locks of the tables it names: a prepare that waited in vain
+// fails with the server's reason (a lock timeout), not later as a statement without text.
+void prepare(QSqlQuery &q, const QString &sql)
+{
+    if (!q.prepare(sql))
+        throw DbError(q.lastError());
+}
+
 void run(QSqlQuery &q)
 {
     if (!q.exec())
@@ -40,9 +48,9 @@ QString StatementServer::drawNumber(Connection &connection, const SerialSeries &
         today.finish();
 
         QSqlQuery create(db);
-        create.prepare(QStringLiteral("insert into SY_MaxBH (Prefix, TableName, BHDate, MaxNo) "
-                                      "values (:Prefix, :TableName, '', 0)"
-                                      " on conflict (Prefix, TableName) do nothing"));
+        prepare(create, QStringLiteral("insert into SY_MaxBH (Prefix, TableName, BHDate, MaxNo) "
+                                       "values (:Prefix, :TableName, '', 0)"
+                                       " on conflict (Prefix, TableName) do nothing"));
         create.bindValue(QStringLiteral(":Prefix"), series.prefix);
         create.bindValue(QStringLiteral(":TableName"), series.table);
         run(create);
@@ -51,12 +59,16 @@ QString StatementServer::drawNumber(Connection &connection, const SerialSeries &
         // BEGIN IMMEDIATE took (SQLite) until the transaction ends, so no other session
         // draws in between, and a rollback puts the counter back.
         QSqlQuery next(db);
-        next.prepare(QStringLiteral(
-            "update SY_MaxBH set MaxNo = case when BHDate = :Day1 then MaxNo + 1 else 1 end,"
-            " BHDate = :Day2 where Prefix = :Prefix and TableName = :TableName returning MaxNo"));
+        prepare(
+            next,
+            QStringLiteral(
+                "update SY_MaxBH set MaxNo = case when BHDate = :Day1 then MaxNo + 1 else 1 end,"
+                " BHDate = :Day2 where Prefix = :Prefix and TableName = :TableName returning "
+                "MaxNo"));
         // Table and key column come from the fixed list of series, never from the caller.
         QSqlQuery used(db);
-        used.prepare(
+        prepare(
+            used,
             QStringLiteral("select 1 from %1 where %2 = :Key").arg(series.table, series.keyColumn));
         QString number;
         for (;;) {

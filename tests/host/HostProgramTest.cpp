@@ -20,7 +20,8 @@ struct Run
     QString out, err;
 };
 
-Run runHost(const QStringList &arguments, const QProcessEnvironment &env, const QByteArray &input = {})
+Run runHost(const QStringList &arguments, const QProcessEnvironment &env,
+            const QByteArray &input = {})
 {
     QProcess p;
     p.setProcessEnvironment(env);
@@ -52,11 +53,12 @@ TEST(HostProgram, APasswordOnTheCommandLineIsRefusedAndTheOtherWaysWork)
         QStringLiteral("Provider=SQLite;Data Source=") + db + QStringLiteral(";Password=s3cret");
     const QString tour = dir.filePath(QStringLiteral("tour"));
 
-    const Run refused = runHost({QStringLiteral("--connection"), withPassword,
-                                 QStringLiteral("--tour"), tour},
-                                offscreen());
+    const Run refused =
+        runHost({QStringLiteral("--connection"), withPassword, QStringLiteral("--tour"), tour},
+                offscreen());
     EXPECT_EQ(refused.exitCode, 2);
-    EXPECT_TRUE(refused.err.contains(QStringLiteral("VORN_CONNECTION"))) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("VORN_CONNECTION")))
+        << refused.err.toStdString();
     EXPECT_FALSE(refused.err.contains(QStringLiteral("s3cret")));
     EXPECT_FALSE(QFile::exists(db));
 
@@ -72,19 +74,18 @@ TEST(HostProgram, APasswordOnTheCommandLineIsRefusedAndTheOtherWaysWork)
     f.write(withPassword.toUtf8());
     f.close();
     ::chmod(QFile::encodeName(file).constData(), 0644);
-    const Run openFile =
-        runHost({QStringLiteral("--connection-file"), file, QStringLiteral("--tour"), tour},
-                offscreen());
+    const Run openFile = runHost(
+        {QStringLiteral("--connection-file"), file, QStringLiteral("--tour"), tour}, offscreen());
     EXPECT_EQ(openFile.exitCode, 2);
     EXPECT_TRUE(openFile.err.contains(QStringLiteral("chmod 600"))) << openFile.err.toStdString();
     ::chmod(QFile::encodeName(file).constData(), 0600);
-    const Run privateFile =
-        runHost({QStringLiteral("--connection-file"), file, QStringLiteral("--tour"), tour},
-                offscreen());
+    const Run privateFile = runHost(
+        {QStringLiteral("--connection-file"), file, QStringLiteral("--tour"), tour}, offscreen());
     EXPECT_EQ(privateFile.exitCode, 0) << privateFile.err.toStdString();
 
-    const Run fromStdin = runHost({QStringLiteral("--connection-stdin"), QStringLiteral("--tour"), tour},
-                                  offscreen(), withPassword.toUtf8() + "\n");
+    const Run fromStdin =
+        runHost({QStringLiteral("--connection-stdin"), QStringLiteral("--tour"), tour}, offscreen(),
+                withPassword.toUtf8() + "\n");
     EXPECT_EQ(fromStdin.exitCode, 0) << fromStdin.err.toStdString();
 }
 

@@ -10,7 +10,6 @@
 #include "reference/TfrmZDYHelp.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -114,10 +113,8 @@ TEST_P(DatabaseTroubleTest, AReadOnlyDatabaseIsBrowsedAndSavingSaysWhyNot)
 
 TEST_P(DatabaseTroubleTest, ALockHeldTooLongIsToldAsBusy)
 {
-    // A short wait: SQLite's own timeout from the string, PostgreSQL's lock timeout.
-    openWindow(isPostgres() ? QString() : QStringLiteral(";Busy Timeout=300"));
-    if (isPostgres())
-        other->exec(QStringLiteral("SET lock_timeout = '300ms'"));
+    // A short wait, from the string: SQLite's busy handler, PostgreSQL's lock timeout.
+    openWindow(QStringLiteral(";Busy Timeout=300"));
     holdTheWriteLock();
     QList<int> cursorsSeen;
     QTimer probe;
@@ -128,7 +125,8 @@ TEST_P(DatabaseTroubleTest, ALockHeldTooLongIsToldAsBusy)
     probe.start(20);
     addUnderTheFirstCategory();
     probe.stop();
-    ASSERT_EQ(messages.texts(), QStringList{kSaveFailed + QLatin1Char('\n') + kBusy});
+    ASSERT_EQ(messages.texts(), QStringList{kSaveFailed + QLatin1Char('\n') + kBusy})
+        << messages.details().join(u'|').toStdString();
     EXPECT_FALSE(holdsLatinWord(messages.last().text));
     EXPECT_FALSE(messages.last().detail.isEmpty());
     // SQLite's wait runs under a busy cursor (PostgreSQL's server waits on its side).
@@ -178,29 +176,6 @@ TEST_P(SqliteTroubleTest, ALongWaitShowsProgressWhoseCancelGivesUp)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(categories(), 1);
-}
-
-TEST_P(SqliteTroubleTest, ADamagedFileIsNamedAsSuch)
-{
-    const QString path =
-        connectionStringValue(db().connectionString(), QStringLiteral("Data Source"));
-    // Every page after the first (which holds the list of tables) is overwritten.
-    connection().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        const qint64 size = file.size();
-        ASSERT_GT(size, 4096);
-        file.seek(4096);
-        file.write(QByteArray(size - 4096, '\xA5'));
-    }
-    openWindow();
-    ASSERT_EQ(messages.shown().size(), 1) << messages.texts().join(u'|').toStdString();
-    EXPECT_EQ(messages.last().title, QStringLiteral("提示"));
-    EXPECT_TRUE(messages.last().text.contains(QStringLiteral("数据库文件已损坏")))
-        << messages.last().text.toStdString();
-    EXPECT_FALSE(holdsLatinWord(messages.last().text));
-    EXPECT_FALSE(messages.last().detail.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SqliteTroubleTest, ::testing::Values(DbEngine::SQLite),

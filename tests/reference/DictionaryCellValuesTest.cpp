@@ -113,8 +113,9 @@ TEST_P(DictionaryCellValuesTest, ARefusedNumberLeavesTheStoredValueInTheCell)
         messages.clear();
         typeIntoCell(dialog->grid(), row, QString::fromLatin1(c.column), c.typed);
         ASSERT_EQ(messages.shown().size(), 1) << messages.texts().join(u'|').toStdString();
-        if (!c.message.isEmpty())
+        if (!c.message.isEmpty()) {
             EXPECT_EQ(messages.last().text, c.message);
+        }
         EXPECT_EQ(stored(QString::fromLatin1(c.field)), storedBefore);
         EXPECT_EQ(shown(row, c.column), before);
     }
@@ -146,7 +147,9 @@ TEST_P(DictionaryCellValuesTest, BothEnginesStoreTheSameRoundedNumberAndTheCellS
         EXPECT_TRUE(messages.empty()) << messages.texts().join(u'|').toStdString();
         const QVariant v = stored(QStringLiteral("OrderNo"));
         EXPECT_DOUBLE_EQ(v.toDouble(), c.stored);
-        EXPECT_FALSE(std::signbit(v.toDouble()));
+        if (c.stored == 0.0) {
+            EXPECT_FALSE(std::signbit(v.toDouble()));
+        }
         EXPECT_EQ(shown(row, "V1OrderNo"), c.shown);
     }
 }

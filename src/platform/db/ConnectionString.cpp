@@ -113,6 +113,16 @@ ConnectionSpec parseConnectionString(const QString &oleDb)
     if (spec.readOnly &&
         kv.value(QStringLiteral("mode")).toLower().contains(QLatin1String("write")))
         spec.readOnly = false;
+    // Writers wait for each other's locks instead of failing at once, this long at most.
+    const QString timeout = kv.value(QStringLiteral("busy timeout")).trimmed();
+    if (!timeout.isEmpty()) {
+        bool ok = false;
+        spec.busyTimeoutMs = timeout.toInt(&ok);
+        if (!ok || spec.busyTimeoutMs < 0) {
+            spec.busyTimeoutMs = 30000;
+            spec.error = QStringLiteral("the busy timeout is not a number of milliseconds");
+        }
+    }
     if (provider.isEmpty()) {
         spec.error = QStringLiteral("the connection string names no provider");
         return spec;
@@ -121,15 +131,6 @@ ConnectionSpec parseConnectionString(const QString &oleDb)
         spec.engine = Engine::SQLite;
         spec.driver = QStringLiteral("QSQLITE");
         spec.databaseName = source;
-        // Writers wait for each other instead of failing at once; the connection installs
-        // its own busy handler, which shows the wait and lets the user give up.
-        const QString timeout = kv.value(QStringLiteral("busy timeout")).trimmed();
-        if (!timeout.isEmpty()) {
-            bool ok = false;
-            spec.busyTimeoutMs = timeout.toInt(&ok);
-            if (!ok || spec.busyTimeoutMs < 0)
-                spec.error = QStringLiteral("the busy timeout is not a number of milliseconds");
-        }
         if (source.isEmpty())
             spec.error = QStringLiteral("the SQLite connection names no file");
         return spec;

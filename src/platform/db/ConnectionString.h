@@ -17,8 +17,9 @@ struct ConnectionSpec
     QString user;
     QString password;
     QString connectOptions;
-    // SQLite: how long a statement waits for another program's lock before it gives up
-    // ("Busy Timeout=" in milliseconds, 30 s by default).
+    // How long a statement waits for another program's lock before it gives up ("Busy
+    // Timeout=" in milliseconds, 30 s by default): SQLite's busy handler, PostgreSQL's
+    // lock_timeout.
     int busyTimeoutMs = 30000;
     // Opened for reading only: "Mode=Read" in the string, or (SQLite) a file that cannot
     // be written.

@@ -37,10 +37,19 @@ DbFailure DbError::classify(const QString &nativeCode, const QString &text)
         if (code.startsWith(QLatin1String("XX00")))
             return DbFailure::Corrupt;
     }
-    // A broken PostgreSQL connection comes back without a code.
-    if (code.isEmpty() && (text.contains(QLatin1String("server closed the connection")) ||
-                           text.contains(QLatin1String("no connection to the server"))))
-        return DbFailure::Connection;
+    // Without a code (a broken PostgreSQL connection, a failed open) the engine's words say it.
+    if (code.isEmpty()) {
+        if (text.contains(QLatin1String("server closed the connection")) ||
+            text.contains(QLatin1String("no connection to the server")))
+            return DbFailure::Connection;
+        if (text.contains(QLatin1String("database disk image is malformed")) ||
+            text.contains(QLatin1String("file is not a database")))
+            return DbFailure::Corrupt;
+        if (text.contains(QLatin1String("readonly database")))
+            return DbFailure::ReadOnly;
+        if (text.contains(QLatin1String("database is locked")))
+            return DbFailure::Busy;
+    }
     return DbFailure::Other;
 }
 

@@ -487,8 +487,11 @@ void Query::post()
             names << m_store->fields()[c].name;
             marks << QStringLiteral("?");
         }
-        q.prepare(QStringLiteral("insert into %1 (%2) values (%3)")
-                      .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+        // A server prepares under the table's locks: a prepare that waited in vain fails
+        // with its reason, not later as a statement without text.
+        if (!q.prepare(QStringLiteral("insert into %1 (%2) values (%3)")
+                           .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))))
+            throw DbError(q.lastError());
         for (int c : cols)
             q.addBindValue(boundForm(m_store->value(storeR, c)));
     } else {
@@ -503,9 +506,10 @@ void Query::post()
             sets << m_store->fields()[c].name + QStringLiteral("=?");
         for (const QString &k : keys)
             where << k + QStringLiteral("=?");
-        q.prepare(
-            QStringLiteral("update %1 set %2 where %3")
-                .arg(table, sets.join(QLatin1Char(',')), where.join(QStringLiteral(" and "))));
+        if (!q.prepare(
+                QStringLiteral("update %1 set %2 where %3")
+                    .arg(table, sets.join(QLatin1Char(',')), where.join(QStringLiteral(" and ")))))
+            throw DbError(q.lastError());
         for (int c : cols)
             q.addBindValue(boundForm(m_store->value(storeR, c)));
         for (const QString &k : keys) {
@@ -555,8 +559,9 @@ void Query::deleteRow()
     for (const QString &k : keys)
         where << k + QStringLiteral("=?");
     QSqlQuery q(m_connection->database());
-    q.prepare(
-        QStringLiteral("delete from %1 where %2").arg(table, where.join(QStringLiteral(" and "))));
+    if (!q.prepare(QStringLiteral("delete from %1 where %2")
+                       .arg(table, where.join(QStringLiteral(" and ")))))
+        throw DbError(q.lastError());
     for (const QString &k : keys)
         q.addBindValue(boundForm(value(m_recNo, requireField(k))));
     const bool executed = q.exec();

@@ -91,3 +91,34 @@ INSTANTIATE_TEST_SUITE_P(Table, ConnectionStringMapping, ::testing::ValuesIn(kCa
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+TEST(ConnectionStringOptions, ReadModeAndBusyTimeout)
+{
+    struct Option
+    {
+        const char *oleDb;
+        bool readOnly;
+        int busyTimeoutMs;
+        bool ok;
+    };
+    const Option options[] = {
+        {"Provider=SQLite;Data Source=/a.db", false, 30000, true},
+        {"Provider=SQLite;Data Source=/a.db;Mode=Read", true, 30000, true},
+        {"Provider=SQLite;Data Source=/a.db;Mode=Read|Share Deny None", true, 30000, true},
+        {"Provider=SQLite;Data Source=/a.db;Mode=ReadWrite", false, 30000, true},
+        {"Provider=SQLite;Data Source=/a.db;Busy Timeout=250", false, 250, true},
+        {"Provider=PostgreSQL;Data Source=h;Initial Catalog=c;Mode=Read;Busy Timeout=0", true, 0,
+         true},
+        {"Provider=SQLite;Data Source=/a.db;Busy Timeout=soon", false, 30000, false},
+    };
+    for (const Option &o : options) {
+        const ConnectionSpec spec = parseConnectionString(QString::fromUtf8(o.oleDb));
+        EXPECT_EQ(spec.readOnly, o.readOnly) << o.oleDb;
+        EXPECT_EQ(spec.busyTimeoutMs, o.busyTimeoutMs) << o.oleDb;
+        EXPECT_EQ(spec.error.isEmpty(), o.ok) << o.oleDb;
+    }
+}
+
+} // namespace
