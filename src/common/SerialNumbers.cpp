@@ -31,9 +31,11 @@ bool drawSerialNumber(Query &query, QString &serialNo, const QString &shownPrefi
             result = !serialNo.isEmpty();
         }
     } catch (const DbError &e) {
-        // A database that cannot be written, is busy, damaged or gone is no fault of the
-        // numbering: the caller reports that cause instead of blaming the serial numbers.
-        if (e.failure() != DbFailure::Other)
+        // A database that cannot be written, is busy or damaged is no fault of the numbering:
+        // the caller reports that cause instead of blaming the serial numbers. (A closed
+        // connection is this routine's own failure, reported as such.)
+        if (e.failure() == DbFailure::ReadOnly || e.failure() == DbFailure::Busy ||
+            e.failure() == DbFailure::Corrupt)
             throw;
         result = false;
     } catch (const std::exception &) {
