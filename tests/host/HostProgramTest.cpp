@@ -14,14 +14,14 @@
 
 namespace {
 
-struct Run
+struct HostRun
 {
     int exitCode = -1;
     QString out, err;
 };
 
-Run runHost(const QStringList &arguments, const QProcessEnvironment &env,
-            const QByteArray &input = {})
+HostRun runHost(const QStringList &arguments, const QProcessEnvironment &env,
+                const QByteArray &input = {})
 {
     QProcess p;
     p.setProcessEnvironment(env);
@@ -53,7 +53,7 @@ TEST(HostProgram, APasswordOnTheCommandLineIsRefusedAndTheOtherWaysWork)
         QStringLiteral("Provider=SQLite;Data Source=") + db + QStringLiteral(";Password=s3cret");
     const QString tour = dir.filePath(QStringLiteral("tour"));
 
-    const Run refused =
+    const HostRun refused =
         runHost({QStringLiteral("--connection"), withPassword, QStringLiteral("--tour"), tour},
                 offscreen());
     EXPECT_EQ(refused.exitCode, 2);
@@ -64,7 +64,7 @@ TEST(HostProgram, APasswordOnTheCommandLineIsRefusedAndTheOtherWaysWork)
 
     QProcessEnvironment env = offscreen();
     env.insert(QStringLiteral("VORN_CONNECTION"), withPassword);
-    const Run fromEnvironment = runHost({QStringLiteral("--tour"), tour}, env);
+    const HostRun fromEnvironment = runHost({QStringLiteral("--tour"), tour}, env);
     EXPECT_EQ(fromEnvironment.exitCode, 0) << fromEnvironment.err.toStdString();
     EXPECT_TRUE(QFile::exists(db));
 
@@ -74,16 +74,16 @@ TEST(HostProgram, APasswordOnTheCommandLineIsRefusedAndTheOtherWaysWork)
     f.write(withPassword.toUtf8());
     f.close();
     ::chmod(QFile::encodeName(file).constData(), 0644);
-    const Run openFile = runHost(
+    const HostRun openFile = runHost(
         {QStringLiteral("--connection-file"), file, QStringLiteral("--tour"), tour}, offscreen());
     EXPECT_EQ(openFile.exitCode, 2);
     EXPECT_TRUE(openFile.err.contains(QStringLiteral("chmod 600"))) << openFile.err.toStdString();
     ::chmod(QFile::encodeName(file).constData(), 0600);
-    const Run privateFile = runHost(
+    const HostRun privateFile = runHost(
         {QStringLiteral("--connection-file"), file, QStringLiteral("--tour"), tour}, offscreen());
     EXPECT_EQ(privateFile.exitCode, 0) << privateFile.err.toStdString();
 
-    const Run fromStdin =
+    const HostRun fromStdin =
         runHost({QStringLiteral("--connection-stdin"), QStringLiteral("--tour"), tour}, offscreen(),
                 withPassword.toUtf8() + "\n");
     EXPECT_EQ(fromStdin.exitCode, 0) << fromStdin.err.toStdString();
