@@ -1,5 +1,6 @@
 // vorn-dictionary: opens the item dictionary dialog on its own, as the product entry dialog
 // will, for trying it out and for the demo tour.
+#include "ConnectionSource.h"
 #include "common/ModuleContext.h"
 #include "common/WorkingDataset.h"
 #include "reference/TfrmZDYHelp.h"
@@ -7,6 +8,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 #include <QTimer>
@@ -20,9 +22,17 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     const QString exeDir = QCoreApplication::applicationDirPath();
     QCommandLineOption connOpt(
-        QStringLiteral("connection"), QStringLiteral("OLE DB connection string."),
-        QStringLiteral("string"),
-        QStringLiteral("Provider=SQLite;Data Source=") + exeDir + QStringLiteral("/data/vorn.db"));
+        QStringLiteral("connection"),
+        QStringLiteral("OLE DB connection string without a password (a string with one comes "
+                       "from VORN_CONNECTION, --connection-file or --connection-stdin)."),
+        QStringLiteral("string"));
+    QCommandLineOption connFileOpt(
+        QStringLiteral("connection-file"),
+        QStringLiteral("Read the connection string from FILE (readable by its owner only)."),
+        QStringLiteral("file"));
+    QCommandLineOption connStdinOpt(
+        QStringLiteral("connection-stdin"),
+        QStringLiteral("Read the connection string from the first line of standard input."));
     QCommandLineOption kindOpt(QStringLiteral("kind"), QStringLiteral("Item kind code."),
                                QStringLiteral("code"), QStringLiteral("YPName"));
     QCommandLineOption titleOpt(QStringLiteral("title"), QStringLiteral("Title of the kind."),
@@ -32,11 +42,28 @@ int main(int argc, char *argv[])
     QCommandLineOption shotOpt(QStringLiteral("screenshot"),
                                QStringLiteral("Save a screenshot to FILE and exit."),
                                QStringLiteral("file"));
-    parser.addOptions({connOpt, kindOpt, titleOpt, viewOnlyOpt, shotOpt});
+    parser.addOptions(
+        {connOpt, connFileOpt, connStdinOpt, kindOpt, titleOpt, viewOnlyOpt, shotOpt});
     parser.process(app);
 
+    ConnectionSource source;
+    source.commandLine = parser.value(connOpt);
+    source.file = parser.value(connFileOpt);
+    source.fromStdin = parser.isSet(connStdinOpt);
+    source.environment = qEnvironmentVariable(ConnectionSource::environmentVariable());
+    QFile standardInput;
+    if (source.fromStdin)
+        standardInput.open(stdin, QIODevice::ReadOnly);
+    const ConnectionSource::Result connection = source.read(&standardInput);
+    if (!connection.error.isEmpty()) {
+        QTextStream(stderr) << "vorn-dictionary: " << connection.error << Qt::endl;
+        return 2;
+    }
     vorn::SessionValues session;
-    session.connectionString = parser.value(connOpt);
+    session.connectionString = connection.connectionString.isEmpty()
+                                   ? QStringLiteral("Provider=SQLite;Data Source=") + exeDir +
+                                         QStringLiteral("/data/vorn.db")
+                                   : connection.connectionString;
     auto *dialog = new vorn::TfrmZDYHelp(nullptr, vorn::ModuleContext(nullptr, &session, nullptr));
     dialog->FItemType = parser.value(kindOpt);
     dialog->FItemTitle = parser.value(titleOpt);

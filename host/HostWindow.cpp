@@ -16,8 +16,7 @@ struct KindEntry
     const char *title;
 };
 
-const KindEntry kKinds[] = {
-    {1, "产品类别"}, {2, "产品档案"}, {3, "拿样列表"}, {4, "产品档案查询"}};
+const KindEntry kKinds[] = {{1, "产品类别"}, {2, "产品档案"}, {3, "拿样列表"}, {4, "产品档案查询"}};
 
 } // namespace
 
@@ -64,7 +63,7 @@ bool HostWindow::loadModule(QString *error)
     return true;
 }
 
-uintptr_t HostWindow::openKind(int kind)
+uintptr_t HostWindow::openKind(int kind, bool tellMissing)
 {
     if (!m_getDllForm)
         return 0;
@@ -78,10 +77,9 @@ uintptr_t HostWindow::openKind(int kind)
     const QByteArray caption = vorn::encodeGb18030(captionText);
     const QByteArray readOnly = vorn::encodeGb18030(m_options.readOnlyFlag);
     const QByteArray conn = vorn::encodeGb18030(m_options.connectionString);
-    const uintptr_t handle =
-        m_getDllForm(&m_host, 0, kind, 0, m_options.styleFlag, 0, op.constData(), "",
-                     caption.constData(), readOnly.constData(), "", "", "", "", "", "", "", "",
-                     "", conn.constData());
+    const uintptr_t handle = m_getDllForm(
+        &m_host, 0, kind, 0, m_options.styleFlag, 0, op.constData(), "", caption.constData(),
+        readOnly.constData(), "", "", "", "", "", "", "", "", "", conn.constData());
     // A window of a style other than 0 comes back hidden: showing it is the host's part.
     if (handle && m_options.styleFlag != 0) {
         if (QWidget *w = QWidget::find(WId(handle)))
@@ -89,5 +87,16 @@ uintptr_t HostWindow::openKind(int kind)
     }
     statusBar()->showMessage(handle ? QStringLiteral("窗口已打开") : QStringLiteral("未打开窗口"),
                              3000);
+    // A window the module does not provide yet is said so plainly; a failed connection was
+    // already told by the module itself.
+    const QVariant kinds = QCoreApplication::instance()->property(VORN_WINDOW_KINDS_PROPERTY);
+    if (tellMissing && !handle && kinds.isValid() && !kinds.toList().contains(QVariant(kind))) {
+        QString title = QStringLiteral("窗口 %1").arg(kind);
+        for (const KindEntry &k : kKinds)
+            if (k.kind == kind)
+                title = QString::fromUtf8(k.title);
+        QMessageBox::information(this, QStringLiteral("提示"),
+                                 QStringLiteral("“%1”窗口尚未提供。").arg(title));
+    }
     return handle;
 }

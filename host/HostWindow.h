@@ -26,7 +26,9 @@ public:
     ~HostWindow() override;
 
     bool loadModule(QString *error);
-    uintptr_t openKind(int kind);
+    // Opens a window kind; a kind the module does not provide is told in a message unless
+    // `tellMissing` is false (the unattended tour).
+    uintptr_t openKind(int kind, bool tellMissing = true);
     QMdiArea *mdiArea() const { return m_mdi; }
 
 private:

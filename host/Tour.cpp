@@ -110,7 +110,7 @@ int runTour(HostWindow *host, const QString &folder)
     QDir().mkpath(folder);
     int shown = 0;
     for (int kind = 1; kind <= 4; ++kind) {
-        if (!host->openKind(kind))
+        if (!host->openKind(kind, false))
             continue;
         ++shown;
         settle();

@@ -1,10 +1,12 @@
 // vorn-host: a small MDI host program that loads libVORN at run time.
+#include "ConnectionSource.h"
 #include "HostWindow.h"
 #include "Tour.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -39,8 +41,19 @@ int main(int argc, char *argv[])
         QStringLiteral("N"), QStringLiteral("0"));
     QCommandLineOption connOpt(
         QStringLiteral("connection"),
-        QStringLiteral("OLE DB connection string (default: embedded SQLite in the data folder)."),
+        QStringLiteral("OLE DB connection string without a password (default: embedded SQLite "
+                       "in the data folder). A string with a password comes from the "
+                       "environment variable VORN_CONNECTION, --connection-file or "
+                       "--connection-stdin."),
         QStringLiteral("string"));
+    QCommandLineOption connFileOpt(
+        QStringLiteral("connection-file"),
+        QStringLiteral("Read the connection string from FILE (first line); the file must be "
+                       "readable by its owner only."),
+        QStringLiteral("file"));
+    QCommandLineOption connStdinOpt(
+        QStringLiteral("connection-stdin"),
+        QStringLiteral("Read the connection string from the first line of standard input."));
     QCommandLineOption dataOpt(QStringLiteral("data"),
                                QStringLiteral("Data folder for the embedded database."),
                                QStringLiteral("dir"), exeDir + QStringLiteral("/data"));
@@ -50,7 +63,8 @@ int main(int argc, char *argv[])
                                QStringLiteral("Open every window kind, save a screenshot of each "
                                               "into DIR, print the paths and exit."),
                                QStringLiteral("dir"));
-    parser.addOptions({kindOpt, opOpt, capOpt, roOpt, styleOpt, connOpt, dataOpt, libOpt, tourOpt});
+    parser.addOptions({kindOpt, opOpt, capOpt, roOpt, styleOpt, connOpt, connFileOpt, connStdinOpt,
+                       dataOpt, libOpt, tourOpt});
     parser.process(app);
 
     HostWindow::Options options;
@@ -59,7 +73,21 @@ int main(int argc, char *argv[])
     options.caption = parser.value(capOpt);
     options.readOnlyFlag = parser.value(roOpt);
     options.styleFlag = parser.value(styleOpt).toInt();
-    options.connectionString = parser.value(connOpt);
+    QTextStream err(stderr);
+    ConnectionSource source;
+    source.commandLine = parser.value(connOpt);
+    source.file = parser.value(connFileOpt);
+    source.fromStdin = parser.isSet(connStdinOpt);
+    source.environment = qEnvironmentVariable(ConnectionSource::environmentVariable());
+    QFile standardInput;
+    if (source.fromStdin)
+        standardInput.open(stdin, QIODevice::ReadOnly);
+    const ConnectionSource::Result connection = source.read(&standardInput);
+    if (!connection.error.isEmpty()) {
+        err << "vorn-host: " << connection.error << Qt::endl;
+        return 2;
+    }
+    options.connectionString = connection.connectionString;
     if (options.connectionString.isEmpty()) {
         const QString dataDir = parser.value(dataOpt);
         QDir().mkpath(dataDir);
@@ -69,7 +97,6 @@ int main(int argc, char *argv[])
     }
 
     QTextStream out(stdout);
-    QTextStream err(stderr);
     auto *host = new HostWindow(options);
     QString error;
     if (!host->loadModule(&error)) {

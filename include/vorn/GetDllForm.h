@@ -30,12 +30,20 @@ extern "C" {
 #endif
 
 /* Argument 1: what a Qt host hands over as its "application object". */
-typedef struct VornHostApplication {
+typedef struct VornHostApplication
+{
     uint32_t structSize; /* sizeof(VornHostApplication) */
     void *application;   /* the host's QApplication* (must be the process's instance) */
     void *mainWindow;    /* the host's main window, a QMainWindow* (owner of the windows) */
     void *mdiArea;       /* the QMdiArea* of the main window: the MDI frame for style 0 */
 } VornHostApplication;
+
+/*
+ * After a call the module has set this dynamic property of the host's application object to
+ * the list of window kinds it provides (QVariantList of int), so that a host can tell a
+ * window that does not exist yet from a failed connection.
+ */
+#define VORN_WINDOW_KINDS_PROPERTY "vornWindowKinds"
 
 /*
  * Returns the native handle of the window (QWidget::winId() of the window the host sees:
@@ -69,15 +77,13 @@ typedef uintptr_t (*GetDllFormFunction)(
 #ifdef VORN_BUILDING_LIBRARY
 __attribute__((visibility("default")))
 #endif
-uintptr_t GetDllForm(VornHostApplication *host, int32_t reserved2, int32_t windowKind,
-                     int32_t reserved4, int32_t styleFlag, int32_t reserved6,
-                     const char *operatorName, const char *hostString8, const char *caption,
-                     const char *readOnlyFlag, const char *hostString11,
-                     const char *hostString12, const char *hostString13,
-                     const char *hostString14, const char *hostString15,
-                     const char *hostString16, const char *hostString17,
-                     const char *hostString18, const char *hostString19,
-                     const char *connectionString);
+uintptr_t
+GetDllForm(VornHostApplication *host, int32_t reserved2, int32_t windowKind, int32_t reserved4,
+           int32_t styleFlag, int32_t reserved6, const char *operatorName, const char *hostString8,
+           const char *caption, const char *readOnlyFlag, const char *hostString11,
+           const char *hostString12, const char *hostString13, const char *hostString14,
+           const char *hostString15, const char *hostString16, const char *hostString17,
+           const char *hostString18, const char *hostString19, const char *connectionString);
 
 #ifdef __cplusplus
 }

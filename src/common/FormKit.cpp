@@ -1,11 +1,15 @@
 #include "FormKit.h"
 
+#include "DbFailureText.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/IconList.h"
 #include "platform/ui/Messages.h"
 
 #include <QAction>
-#include <QCoreApplication>
+#include <QIcon>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -59,6 +63,39 @@ QToolButton *addButton(QToolBar *bar, const IconList &icons, const QString &obje
     return button;
 }
 
+QIcon moduleIcon()
+{
+    static const QIcon icon = [] {
+        QIcon out;
+        for (const int size : {16, 24, 32, 48}) {
+            QPixmap pm(size, size);
+            pm.fill(Qt::transparent);
+            QPainter p(&pm);
+            p.setRenderHint(QPainter::Antialiasing);
+            const qreal m = size / 16.0;
+            // A folded swatch of sky-blue cloth with a woven stripe.
+            QPainterPath swatch;
+            swatch.moveTo(1 * m, 2 * m);
+            swatch.lineTo(11 * m, 2 * m);
+            swatch.lineTo(15 * m, 6 * m);
+            swatch.lineTo(15 * m, 14 * m);
+            swatch.lineTo(1 * m, 14 * m);
+            swatch.closeSubpath();
+            p.fillPath(swatch, skyBlue().darker(115));
+            p.setPen(QPen(QColor(25, 90, 170), m));
+            p.drawPath(swatch);
+            p.setPen(QPen(Qt::white, 1.4 * m));
+            for (int i = 0; i < 3; ++i)
+                p.drawLine(QPointF(3 * m, (6 + 3 * i) * m), QPointF(13 * m, (6 + 3 * i) * m));
+            p.fillRect(QRectF(11 * m, 2 * m, 4 * m, 4 * m), QColor(25, 90, 170));
+            p.end();
+            out.addPixmap(pm);
+        }
+        return out;
+    }();
+    return icon;
+}
+
 void setButtonVisible(QToolButton *button, bool visible)
 {
     // A widget on a toolbar is shown and hidden through its action, or its place stays.
@@ -68,14 +105,39 @@ void setButtonVisible(QToolButton *button, bool visible)
     button->setVisible(visible);
 }
 
+namespace {
+
+bool holdsChinese(const QString &text)
+{
+    for (QChar c : text)
+        if (c.unicode() >= 0x3000)
+            return true;
+    return false;
+}
+
+} // namespace
+
 void guarded(const std::function<void()> &handler)
 {
+    // The user reads Chinese under the windows' title: a known cause in words, a message of
+    // the module's own as it is, and an engine's text only behind the message's details.
+    const QString title = QStringLiteral("提示");
     try {
         handler();
     } catch (const DbError &e) {
-        Messages::error(QCoreApplication::applicationName(), e.message());
+        if (e.failure() == DbFailure::Other && holdsChinese(e.message()))
+            Messages::show(MsgIcon::Error, title, e.message());
+        else
+            Messages::show(MsgIcon::Error, title,
+                           failureText(QStringLiteral("数据库操作失败！"), e.failure()),
+                           MsgButtons::Ok, e.message());
     } catch (const std::exception &e) {
-        Messages::error(QCoreApplication::applicationName(), QString::fromLocal8Bit(e.what()));
+        const QString what = QString::fromLocal8Bit(e.what());
+        if (holdsChinese(what))
+            Messages::show(MsgIcon::Error, title, what);
+        else
+            Messages::show(MsgIcon::Error, title, QStringLiteral("操作失败！"), MsgButtons::Ok,
+                           what);
     }
 }
 

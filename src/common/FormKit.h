@@ -4,6 +4,7 @@
 #include <QString>
 #include <functional>
 
+class QIcon;
 class QToolBar;
 class QToolButton;
 class QWidget;
@@ -23,6 +24,9 @@ void paintSkyBlue(QWidget *widget);
 QToolBar *createToolBar(QWidget *parent, const QString &objectName);
 QToolButton *addButton(QToolBar *bar, const IconList &icons, const QString &objectName,
                        const QString &caption, int imageIndex, std::function<void()> onClick);
+
+// The module's own window icon (a fabric swatch), for every window and dialog.
+QIcon moduleIcon();
 
 // Shows or hides a toolbar button together with its place on the bar.
 void setButtonVisible(QToolButton *button, bool visible);

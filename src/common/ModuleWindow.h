@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BusyIndicator.h"
 #include "FormKit.h"
 #include "ModuleContext.h"
 #include "platform/ui/DataGrid.h"
@@ -24,6 +25,10 @@ template <class Base> class ModuleWindowBase : public Base
 public:
     ModuleWindowBase(QWidget *owner, const ModuleContext &context) : Base(owner), m_context(context)
     {
+        // The module's windows carry an icon of their own, not the toolkit's.
+        Base::setWindowIcon(FormKit::moduleIcon());
+        // A statement waiting for another program's lock shows that it waits.
+        BusyIndicator::install();
     }
 
     const ModuleContext &context() const { return m_context; }

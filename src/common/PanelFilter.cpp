@@ -1,5 +1,6 @@
 #include "PanelFilter.h"
 
+#include "platform/db/FilterExpression.h"
 #include "platform/db/Query.h"
 
 #include <QComboBox>
@@ -31,7 +32,8 @@ void appendLike(QString &filter, const QString &name, QStringView word)
     QString pattern;
     pattern.reserve(word.size() + 2);
     pattern += QLatin1Char('%');
-    pattern += word;
+    // A typed "_" is that character; a typed "%" still matches any run of characters.
+    pattern += likeLiteral(word);
     pattern += QLatin1Char('%');
     filter += QLatin1String("and ") + name + QLatin1String(" like ") + quoted(pattern);
 }

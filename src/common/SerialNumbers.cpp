@@ -1,5 +1,6 @@
 #include "SerialNumbers.h"
 
+#include "platform/db/DbError.h"
 #include "platform/ui/Messages.h"
 #include "server/Server.h"
 
@@ -29,6 +30,14 @@ bool drawSerialNumber(Query &query, QString &serialNo, const QString &shownPrefi
             serialNo = query.fieldText(u"MaxBH").trimmed();
             result = !serialNo.isEmpty();
         }
+    } catch (const DbError &e) {
+        // A database that cannot be written, is busy or damaged is no fault of the numbering:
+        // the caller reports that cause instead of blaming the serial numbers. (A closed
+        // connection is this routine's own failure, reported as such.)
+        if (e.failure() == DbFailure::ReadOnly || e.failure() == DbFailure::Busy ||
+            e.failure() == DbFailure::Corrupt)
+            throw;
+        result = false;
     } catch (const std::exception &) {
         result = false;
     }

@@ -2,6 +2,8 @@
 
 #include "DataLink.h"
 #include "Session.h"
+#include "common/DbFailureText.h"
+#include "platform/db/DbError.h"
 #include "platform/ini/IniFile.h"
 #include "platform/text/Gb18030.h"
 #include "platform/ui/Messages.h"
@@ -100,7 +102,13 @@ bool ConnectDatabase()
     if (!DataLink_VORN->ADOLink.isOpen()) {
         QString why;
         if (!DataLink_VORN->ADOLink.open(gConnectionString, &why)) {
-            Messages::error(QStringLiteral("错误"), QStringLiteral("数据库连接失败！"));
+            // The driver's reason goes behind the message; it never holds the string. A file
+            // that is damaged, read-only or locked is named as such.
+            const DbFailure failure = DbError::classify(QString(), why);
+            const QString text = failure == DbFailure::Connection
+                                     ? QStringLiteral("数据库连接失败！")
+                                     : failureText(QStringLiteral("数据库连接失败！"), failure);
+            Messages::show(MsgIcon::Error, QStringLiteral("错误"), text, MsgButtons::Ok, why);
             return false;
         }
     }
@@ -158,6 +166,14 @@ uintptr_t runGetDllForm(const HostCall &call)
     // is only the starting value of the picture store's host.
     loadDefaultServerAddress();
     gConnectionString = call.connectionString;
+    // The kinds this module provides, for the host to tell a missing window from a failure.
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        QVariantList kinds;
+        for (auto it = kindSlots().cbegin(); it != kindSlots().cend(); ++it)
+            if (it->factory)
+                kinds << it.key();
+        app->setProperty(VORN_WINDOW_KINDS_PROPERTY, kinds);
+    }
     if (!ConnectDatabase())
         return 0;
     DataLink_VORN->session = readSessionValues();

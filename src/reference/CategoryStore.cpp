@@ -3,7 +3,9 @@
 #include "common/CategoryTree.h"
 #include "common/SerialNumbers.h"
 #include "common/StoreRefusal.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Query.h"
+#include "server/Schema.h"
 
 namespace vorn {
 
@@ -23,10 +25,41 @@ QString CategoryStore::nameOf(const QString &id)
     return q.isEmpty() ? QString() : q.fieldText(u"CPName").trimmed();
 }
 
+int CategoryStore::nameMaxLength()
+{
+    return Schema::capacity(QStringLiteral("CP_Type"), QStringLiteral("CPName")).length;
+}
+
+int CategoryStore::codeMaxLength()
+{
+    return Schema::capacity(QStringLiteral("CP_Type"), QStringLiteral("CPNo")).length;
+}
+
+void CategoryStore::checkLengths(const QString &name, const QString &number) const
+{
+    // Every engine refuses what its column cannot hold, SQLite included.
+    if (name.trimmed().size() > nameMaxLength() || number.trimmed().size() > codeMaxLength())
+        throw DbError(QStringLiteral("category name or code longer than its column"),
+                      DbFailure::TooLong);
+}
+
 CategoryStore::SaveResult CategoryStore::add(const QString &parentId, int parentLevel,
                                              const QString &name, const QString &number)
 {
+    return insert(parentId, parentLevel + 1, name, number);
+}
+
+CategoryStore::SaveResult CategoryStore::addTopLevel(const QString &name, const QString &number)
+{
+    return insert(QStringLiteral("-1"), 0, name, number);
+}
+
+CategoryStore::SaveResult CategoryStore::insert(const QString &parentId, int level,
+                                                const QString &name, const QString &number)
+{
+    m_lastFailure = {};
     try {
+        checkLengths(name, number);
         m_connection->withTransaction([&] {
             Query cmd(m_connection);
             QString key;
@@ -39,12 +72,13 @@ CategoryStore::SaveResult CategoryStore::add(const QString &parentId, int parent
             cmd.bindValue(QStringLiteral(":CPName"), name.trimmed());
             cmd.bindValue(QStringLiteral(":CPNo"), number.trimmed());
             cmd.bindValue(QStringLiteral(":CPParent"), parentId.trimmed());
-            cmd.bindValue(QStringLiteral(":CPLevel"), parentLevel + 1);
+            cmd.bindValue(QStringLiteral(":CPLevel"), level);
             cmd.execSql();
         });
     } catch (const StoreRefusal<SaveResult> &refusal) {
         return refusal.reason;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        m_lastFailure = StoreFailure::of(e);
         return SaveResult::Failed;
     }
     return SaveResult::Saved;
@@ -53,7 +87,9 @@ CategoryStore::SaveResult CategoryStore::add(const QString &parentId, int parent
 CategoryStore::SaveResult CategoryStore::update(const QString &id, const QString &name,
                                                 const QString &number)
 {
+    m_lastFailure = {};
     try {
+        checkLengths(name, number);
         m_connection->withTransaction([&] {
             Query cmd(m_connection);
             cmd.setSql(QStringLiteral("update CP_Type set CPName=:CPName,CPNo=:CPNo "
@@ -68,7 +104,8 @@ CategoryStore::SaveResult CategoryStore::update(const QString &id, const QString
         });
     } catch (const StoreRefusal<SaveResult> &refusal) {
         return refusal.reason;
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        m_lastFailure = StoreFailure::of(e);
         return SaveResult::Failed;
     }
     return SaveResult::Saved;

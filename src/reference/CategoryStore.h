@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/StoreRefusal.h"
+
 #include <QString>
 
 namespace vorn {
@@ -24,8 +26,18 @@ public:
     // A new category under `parentId` (one level below it), with a key of the CP series.
     SaveResult add(const QString &parentId, int parentLevel, const QString &name,
                    const QString &number);
+    // A new top-level category (level 0, parent -1): how a first category comes into an
+    // empty tree.
+    SaveResult addTopLevel(const QString &name, const QString &number);
     // A new name and number for a category; Missing when it was deleted meanwhile.
     SaveResult update(const QString &id, const QString &name, const QString &number);
+
+    // Why the last save came back Failed.
+    const StoreFailure &lastFailure() const { return m_lastFailure; }
+
+    // The most characters a category's name and code take, as the schema declares them.
+    static int nameMaxLength();
+    static int codeMaxLength();
 
     enum class DeleteCheck { Allowed, TopLevel, HasChildren, HasProducts };
     DeleteCheck checkDelete(const QString &id, int level);
@@ -35,7 +47,12 @@ public:
 private:
     bool exists(const QString &sql, const QString &id);
 
+    SaveResult insert(const QString &parentId, int level, const QString &name,
+                      const QString &number);
+    void checkLengths(const QString &name, const QString &number) const;
+
     Connection *m_connection;
+    StoreFailure m_lastFailure;
 };
 
 } // namespace vorn

@@ -2,7 +2,9 @@
 
 #include "common/SerialNumbers.h"
 #include "common/StoreRefusal.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Query.h"
+#include "server/Schema.h"
 
 namespace vorn {
 
@@ -33,7 +35,11 @@ ItemDictionaryStore::NameSave ItemDictionaryStore::saveName(const Kind &kind, co
     const QString type = kind.type.trimmed();
     const QString mainType = kind.mainType.trimmed();
     NameSave saved;
+    m_lastFailure = {};
     try {
+        // Every engine refuses a name longer than its column, SQLite included.
+        if (name.size() > nameMaxLength())
+            throw DbError(QStringLiteral("item name longer than its column"), DbFailure::TooLong);
         m_connection->withTransaction([&] {
             Query temp(m_connection);
             Query cmd(m_connection);
@@ -107,37 +113,105 @@ ItemDictionaryStore::NameSave ItemDictionaryStore::saveName(const Kind &kind, co
         });
     } catch (const StoreRefusal<NameResult> &refusal) {
         return {refusal.reason, QString()};
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
+        m_lastFailure = StoreFailure::of(e);
         return {NameResult::Failed, QString()};
     }
     saved.result = NameResult::Saved;
     return saved;
 }
 
-void ItemDictionaryStore::saveColumn(Column column, const QString &number, const QVariant &value)
+QString ItemDictionaryStore::columnName(Column column)
 {
     // The column name comes from this list, never from input.
-    QString name;
     switch (column) {
     case Column::OrderNo:
-        name = QStringLiteral("OrderNo");
-        break;
+        return QStringLiteral("OrderNo");
     case Column::Note:
-        name = QStringLiteral("Note");
-        break;
+        return QStringLiteral("Note");
     case Column::Flag:
-        name = QStringLiteral("ZdyFlag");
-        break;
+        return QStringLiteral("ZdyFlag");
     case Column::HelpType:
-        name = QStringLiteral("HelpType");
-        break;
+        return QStringLiteral("HelpType");
     }
+    return QString();
+}
+
+namespace {
+
+QString captionOf(ItemDictionaryStore::Column column)
+{
+    using Column = ItemDictionaryStore::Column;
+    switch (column) {
+    case Column::OrderNo:
+        return QStringLiteral("顺序号");
+    case Column::Note:
+        return QStringLiteral("备注");
+    case Column::Flag:
+        return QStringLiteral("标志");
+    case Column::HelpType:
+        return QStringLiteral("帮助类比");
+    }
+    return QString();
+}
+
+} // namespace
+
+ItemDictionaryStore::ColumnValue ItemDictionaryStore::readColumnValue(Column column,
+                                                                      const QString &text)
+{
+    const ColumnCapacity capacity = Schema::capacity(QStringLiteral("KH_ZDY"), columnName(column));
+    const QString t = text.trimmed();
+    if (capacity.kind == ColumnCapacity::Kind::Text) {
+        if (capacity.length > 0 && t.size() > capacity.length)
+            return {QVariant(),
+                    captionOf(column) + QStringLiteral("最多%1个字符！").arg(capacity.length)};
+        return {t, QString()};
+    }
+    const ParsedNumber parsed = parseNumber(t, capacity);
+    if (!parsed.ok())
+        return {QVariant(), parsed.status == ParsedNumber::Status::Empty
+                                ? captionOf(column) + QStringLiteral("必须是数字！")
+                                : numberRefusalText(parsed, captionOf(column), capacity)};
+    return {parsed.value, QString()};
+}
+
+int ItemDictionaryStore::maxLength(Column column)
+{
+    const ColumnCapacity capacity = Schema::capacity(QStringLiteral("KH_ZDY"), columnName(column));
+    return capacity.kind == ColumnCapacity::Kind::Text ? capacity.length : 0;
+}
+
+int ItemDictionaryStore::nameMaxLength()
+{
+    return Schema::capacity(QStringLiteral("KH_ZDY"), QStringLiteral("ZdyName")).length;
+}
+
+void ItemDictionaryStore::saveColumn(Column column, const QString &number, const QVariant &value)
+{
+    // Whatever the caller passes is read once more as the column holds it, so that no
+    // engine is handed NaN, a fraction for an integer or a text it would cut or refuse.
+    const ColumnValue checked =
+        readColumnValue(column, value.isNull() ? QString() : value.toString());
+    if (!checked.refusal.isEmpty())
+        throw DbError(checked.refusal, DbFailure::Other);
     Query cmd(m_connection);
-    cmd.setSql(QStringLiteral("Update KH_Zdy Set ") + name + QStringLiteral("=:Value"));
+    cmd.setSql(QStringLiteral("Update KH_Zdy Set ") + columnName(column) +
+               QStringLiteral("=:Value"));
     cmd.addSql(QStringLiteral(" where ZdyNo=:No"));
-    cmd.bindValue(QStringLiteral(":Value"), value);
+    cmd.bindValue(QStringLiteral(":Value"), checked.value);
     cmd.bindValue(QStringLiteral(":No"), number.trimmed());
     cmd.execSql();
+}
+
+QVariant ItemDictionaryStore::storedValue(Column column, const QString &number)
+{
+    Query q(m_connection);
+    q.setSql(QStringLiteral("select ") + columnName(column) +
+             QStringLiteral(" from KH_ZDY where ZdyNo=:No"));
+    q.bindValue(QStringLiteral(":No"), number.trimmed());
+    q.open();
+    return q.isEmpty() ? QVariant() : q.value(0, 0);
 }
 
 void ItemDictionaryStore::remove(const QString &number, const QString &type)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/StoreRefusal.h"
+
 #include <QString>
 #include <QVariant>
 
@@ -39,15 +41,35 @@ public:
     // number, a name the kind has already is refused, and a renamed item keeps its order
     // number, flag, help kind and note.
     NameSave saveName(const Kind &kind, const QString &oldNo, const QString &name);
+    // Why the last name save came back Failed.
+    const StoreFailure &lastFailure() const { return m_lastFailure; }
 
     enum class Column { OrderNo, Note, Flag, HelpType };
-    // Writes one column of an item.
+    // A value typed for a column, read as the column holds it: a number by the one number
+    // routine against the column's declaration (rounded to its scale, within its range), a
+    // text as it is. `refusal` is the user's message when the column cannot hold it.
+    struct ColumnValue
+    {
+        QVariant value;
+        QString refusal;
+    };
+    static ColumnValue readColumnValue(Column column, const QString &text);
+    // The most characters a text column of the items takes; 0 for a number column.
+    static int maxLength(Column column);
+    static int nameMaxLength();
+    // Writes one column of an item. A value the column cannot hold (a word or NaN for a
+    // number, a text longer than the column) is refused with DbError and nothing is written.
     void saveColumn(Column column, const QString &number, const QVariant &value);
+    // What the database holds in one column of an item (null when there is no such item).
+    QVariant storedValue(Column column, const QString &number);
 
     void remove(const QString &number, const QString &type);
 
 private:
+    static QString columnName(Column column);
+
     Connection *m_connection;
+    StoreFailure m_lastFailure;
 };
 
 } // namespace vorn

@@ -1,5 +1,6 @@
 #include "TfrmCPType.h"
 
+#include "common/DbFailureText.h"
 #include "platform/db/Query.h"
 #include "platform/ui/DataTree.h"
 
@@ -48,6 +49,7 @@ TfrmCPType::TfrmCPType(QWidget *owner, const ModuleContext &context)
     cxDBTreeList1->setMinimumWidth(260);
     connect(cxDBTreeList1, &QAbstractItemView::clicked, this,
             handler([this] { cxDBTreeList1Click(); }));
+    // The tree takes the room; the panel is as wide as its boxes need.
     body->addWidget(cxDBTreeList1, 1);
 
     Panel1 = new QWidget(this);
@@ -61,11 +63,19 @@ TfrmCPType::TfrmCPType(QWidget *owner, const ModuleContext &context)
     CPName->setObjectName(QStringLiteral("CPName"));
     CPNo = new QLineEdit(Panel1);
     CPNo->setObjectName(QStringLiteral("CPNo"));
+    // The boxes take no more than the columns they are saved into hold.
+    CPName->setMaxLength(CategoryStore::nameMaxLength());
+    CPNo->setMaxLength(CategoryStore::codeMaxLength());
     form->addRow(QStringLiteral("父    类"), CPTopName);
     form->addRow(QStringLiteral("类别名称"), CPName);
     form->addRow(QStringLiteral("类别编码"), CPNo);
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    const int boxWidth = fontMetrics().horizontalAdvance(QLatin1Char('M')) * 18;
+    for (QLineEdit *box : {CPTopName, CPName, CPNo})
+        box->setFixedWidth(boxWidth);
     CPName->installEventFilter(this);
-    body->addWidget(Panel1, 1);
+    Panel1->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    body->addWidget(Panel1, 0);
     layout->addLayout(body, 1);
     resize(760, 520);
 }
@@ -144,9 +154,13 @@ void TfrmCPType::save()
 {
     using Result = CategoryStore::SaveResult;
     Result result = Result::Failed;
+    const bool firstCategory = FEditMode == Adding && ADOQueryTree->isEmpty();
     if (FEditMode == Editing) {
         result = m_store.update(FEditID, CPName->text(), CPNo->text());
-    } else if (!ADOQueryTree->isEmpty()) {
+    } else if (firstCategory) {
+        // An empty tree has no category to add under: the first one is a top-level category.
+        result = m_store.addTopLevel(CPName->text(), CPNo->text());
+    } else {
         result =
             m_store.add(ADOQueryTree->fieldText(u"CPID"),
                         ADOQueryTree->fieldValue(u"CPLevel").toInt(), CPName->text(), CPNo->text());
@@ -154,13 +168,18 @@ void TfrmCPType::save()
     switch (result) {
     case Result::Saved:
         tell(QStringLiteral("保存成功!"));
+        // The first category shows at once; it is the parent of what is added next.
+        if (firstCategory)
+            LoadTree();
         break;
     case Result::NoNumber:
         tell(QStringLiteral("区最大号失败！"));
         break;
     case Result::Missing:
-    case Result::Failed:
         tell(QStringLiteral("保存失败!"));
+        break;
+    case Result::Failed:
+        tellFailure(messageTitle(), QStringLiteral("保存失败!"), m_store.lastFailure());
         break;
     }
 }

@@ -1,5 +1,6 @@
 #include "TfrmZDYHelp.h"
 
+#include "common/DbFailureText.h"
 #include "common/GridLayout.h"
 #include "common/PanelFilter.h"
 #include "common/WorkingDataset.h"
@@ -32,12 +33,12 @@ QString quoted(const QString &text)
 }
 
 // A connection of the dialog's own, opened before the store and the queries are made on it.
-std::unique_ptr<Connection> openOwnConnection(const QString &connectionString)
+std::unique_ptr<Connection> openOwnConnection(const QString &connectionString, QString *why)
 {
-    // A connection that cannot be opened is not reported here: the first query reports it.
+    // A connection that cannot be opened is reported when the dialog shows.
     installEngineSetup();
     auto connection = std::make_unique<Connection>();
-    connection->open(connectionString);
+    connection->open(connectionString, why);
     return connection;
 }
 
@@ -45,7 +46,7 @@ std::unique_ptr<Connection> openOwnConnection(const QString &connectionString)
 
 TfrmZDYHelp::TfrmZDYHelp(QWidget *owner, const ModuleContext &context)
     : ModuleDialog(owner, context), ClientDataSet1(new WorkingDataset(this, 100)),
-      ADOConnection1(openOwnConnection(context.session().connectionString)),
+      ADOConnection1(openOwnConnection(context.session().connectionString, &m_connectionError)),
       m_store(ADOConnection1.get()), ADOQueryMain(new Query(ADOConnection1.get(), this))
 {
     ADOQueryMain->setObjectName(QStringLiteral("ADOQueryMain"));
@@ -133,6 +134,10 @@ void TfrmZDYHelp::build()
     V1ZdyFlag->setVisible(false);
     V1HelpType->setVisible(false);
     V1Name->setWidth(260);
+    // Text cells take no more than their columns hold.
+    V1Name->setMaxLength(ItemDictionaryStore::nameMaxLength());
+    V1Note->setMaxLength(ItemDictionaryStore::maxLength(ItemDictionaryStore::Column::Note));
+    V1HelpType->setMaxLength(ItemDictionaryStore::maxLength(ItemDictionaryStore::Column::HelpType));
     cxGrid1->setEditable(false);
     cxGrid1->setRowSelect(true);
     watchGrid(cxGrid1);
@@ -168,7 +173,14 @@ ItemDictionaryStore::Kind TfrmZDYHelp::kind() const
 
 void TfrmZDYHelp::FormShow()
 {
-    LoadItems();
+    if (ADOConnection1->isOpen()) {
+        LoadItems();
+    } else {
+        // The connection message of the module, the driver's reason behind it; the list
+        // stays empty.
+        Messages::show(MsgIcon::Error, QStringLiteral("错误"), QStringLiteral("数据库连接失败！"),
+                       MsgButtons::Ok, m_connectionError);
+    }
     LoadGridLayout(layoutName(), cxGrid1, QStringLiteral("自定义数据"));
     setWindowTitle(FItemTitle.trimmed());
     // The inputs decide these columns whatever the layout file says.
@@ -192,7 +204,8 @@ void TfrmZDYHelp::LoadItems()
 
 void TfrmZDYHelp::ZDYNameChange()
 {
-    const QString t = quoted(ZDYName->text().trimmed());
+    // A typed "_" is that character; "%" matches any run of characters.
+    const QString t = quoted(likeLiteral(ZDYName->text().trimmed()));
     QString filter;
     if (!t.isEmpty())
         filter = QStringLiteral(" zdyname like '%") + t + QStringLiteral("%'") +
@@ -303,7 +316,7 @@ void TfrmZDYHelp::saveName(const QString &text)
         tell(QStringLiteral("名称重复！"));
         break;
     case ItemDictionaryStore::NameResult::Failed:
-        tell(QStringLiteral("保存失败！"));
+        tellFailure(messageTitle(), QStringLiteral("保存失败！"), m_store.lastFailure());
         break;
     }
 }
@@ -313,47 +326,44 @@ void TfrmZDYHelp::saveColumn(ItemDictionaryStore::Column column, const QString &
     using Column = ItemDictionaryStore::Column;
     if (ClientDataSet1->isEmpty())
         return;
+    const QString field = column == Column::OrderNo ? QStringLiteral("OrderNo")
+                          : column == Column::Note  ? QStringLiteral("Note")
+                          : column == Column::Flag  ? QStringLiteral("ZdyFlag")
+                                                    : QStringLiteral("HelpType");
+    const QString number = ClientDataSet1->fieldText(u"ZdyNo");
+    // After a refused or failed save the cell shows again what the database holds, never a
+    // value that was not stored.
+    const auto showStored = [&] {
+        try {
+            ClientDataSet1->setFieldValue(field, m_store.storedValue(column, number));
+            ClientDataSet1->post();
+        } catch (const DbError &) {
+            ClientDataSet1->cancel();
+        }
+    };
     if (ClientDataSet1->fieldText(u"ZdyName").trimmed().isEmpty()) {
         tell(QStringLiteral("名称不能为空!"));
+        showStored();
         return;
     }
     QString v = text;
     if (v.trimmed().isEmpty())
         v = QStringLiteral("0");
-    const QString t = v.trimmed();
-    QVariant value;
-    switch (column) {
-    case Column::OrderNo: {
-        bool ok = false;
-        const double number = t.toDouble(&ok);
-        if (!ok)
-            throw DbError(QStringLiteral("'%1' 不是有效的数字（顺序号）").arg(t));
-        ClientDataSet1->setFieldValue(u"OrderNo", v);
-        value = number;
-        break;
+    const ItemDictionaryStore::ColumnValue value = ItemDictionaryStore::readColumnValue(column, v);
+    if (!value.refusal.isEmpty()) {
+        tell(value.refusal);
+        showStored();
+        return;
     }
-    case Column::Note:
-        ClientDataSet1->setFieldValue(u"Note", v);
-        value = t;
-        break;
-    case Column::Flag: {
-        bool ok = false;
-        const int flag = t.toInt(&ok);
-        if (!ok) {
-            tell(QStringLiteral("标志必须是整数！"));
-            return;
-        }
-        ClientDataSet1->setFieldValue(u"ZdyFlag", flag);
-        value = flag;
-        break;
-    }
-    case Column::HelpType:
-        ClientDataSet1->setFieldValue(u"HelpType", v);
-        value = t;
-        break;
-    }
+    // The working row holds what is written (a number as rounded to its column).
+    ClientDataSet1->setFieldValue(field, value.value);
     ClientDataSet1->post();
-    m_store.saveColumn(column, ClientDataSet1->fieldText(u"ZdyNo"), value);
+    try {
+        m_store.saveColumn(column, number, value.value);
+    } catch (const DbError &) {
+        showStored();
+        throw;
+    }
 }
 
 void TfrmZDYHelp::V1OrderNoPropertiesEditValueChanged(const QString &text)

@@ -73,6 +73,7 @@ private:
     void focusSearch();
     QString layoutName() const;
 
+    QString m_connectionError; // why the dialog's own connection did not open
     std::unique_ptr<Connection> ADOConnection1;
     ItemDictionaryStore m_store;
     Query *ADOQueryMain;

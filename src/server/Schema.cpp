@@ -3,6 +3,7 @@
 #include "SchemaScripts.h"
 #include "platform/db/DbError.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
@@ -142,6 +143,101 @@ void Schema::create(Connection &connection)
         for (const QString &sql : parts)
             connection.exec(sql);
     });
+}
+
+namespace {
+
+using Capacities = QHash<QString, ColumnCapacity>; // "table.column", lower case
+
+ColumnCapacity capacityOf(const QString &declaration)
+{
+    static const QRegularExpression text(
+        QStringLiteral("^N?(?:VAR)?CHAR(?:ACTER)?(?:\\s+VARYING)?\\s*\\(\\s*(\\d+)\\s*\\)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression decimal(
+        QStringLiteral("^(?:DECIMAL|NUMERIC)\\s*\\(\\s*(\\d+)\\s*,\\s*(\\d+)\\s*\\)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression integer(QStringLiteral("^(?:INTEGER|INT|SMALLINT)\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression bigInteger(QStringLiteral("^BIGINT\\b"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    QRegularExpressionMatch m = text.match(declaration);
+    if (m.hasMatch())
+        return ColumnCapacity::text(m.captured(1).toInt());
+    m = decimal.match(declaration);
+    if (m.hasMatch())
+        return ColumnCapacity::decimal(m.captured(1).toInt(), m.captured(2).toInt());
+    if (integer.match(declaration).hasMatch())
+        return ColumnCapacity::integer(32);
+    if (bigInteger.match(declaration).hasMatch())
+        return ColumnCapacity::integer(64);
+    return {};
+}
+
+// The columns of every CREATE TABLE of a script: one column a line, as the scripts of db/
+// are written.
+Capacities readCapacities(const QString &script)
+{
+    Capacities out;
+    static const QRegularExpression table(
+        QStringLiteral("CREATE\\s+TABLE\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?(?:dbo\\.)?(\\w+)\\s*\\("),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression column(QStringLiteral("^\\s*(\\w+)\\s+(.+)$"));
+    QString current;
+    const QStringList lines = script.split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        const QRegularExpressionMatch t = table.match(line);
+        if (t.hasMatch()) {
+            current = t.captured(1).toLower();
+            continue;
+        }
+        if (current.isEmpty())
+            continue;
+        if (line.trimmed().startsWith(QLatin1Char(')'))) {
+            current.clear();
+            continue;
+        }
+        const QRegularExpressionMatch c = column.match(line);
+        if (!c.hasMatch())
+            continue;
+        const QString name = c.captured(1).toLower();
+        if (name == QLatin1String("primary") || name == QLatin1String("constraint") ||
+            name == QLatin1String("unique") || name == QLatin1String("foreign"))
+            continue;
+        out.insert(current + QLatin1Char('.') + name, capacityOf(c.captured(2).trimmed()));
+    }
+    return out;
+}
+
+const Capacities &capacities(Engine engine)
+{
+    static const Capacities sqlite = readCapacities(Schema::script(Engine::SQLite));
+    static const Capacities postgres = readCapacities(Schema::script(Engine::PostgreSQL));
+    static const Capacities sqlServer = readCapacities(Schema::script(Engine::SqlServer));
+    switch (engine) {
+    case Engine::PostgreSQL:
+        return postgres;
+    case Engine::SqlServer:
+        return sqlServer;
+    case Engine::SQLite:
+    case Engine::None:
+        break;
+    }
+    return sqlite;
+}
+
+} // namespace
+
+ColumnCapacity Schema::capacity(const QString &table, const QString &column)
+{
+    // The engines declare the same lengths (a test holds them to it); the embedded script,
+    // always present, is the reference.
+    return capacity(Engine::SQLite, table, column);
+}
+
+ColumnCapacity Schema::capacity(Engine engine, const QString &table, const QString &column)
+{
+    return capacities(engine).value(table.toLower() + QLatin1Char('.') + column.toLower());
 }
 
 void Schema::ensure(Connection &connection)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/Connection.h"
+#include "platform/db/NumberText.h"
 
 #include <QStringList>
 
@@ -33,6 +34,14 @@ public:
 
     // Creates the schema when a table is missing; nothing otherwise.
     static void ensure(Connection &connection);
+
+    // What a column can hold, as the schema declares it (text length, integer, decimal
+    // precision and scale); the one place the editors, input boxes and stores take their
+    // limits from, so that every engine takes the same values. Unknown for a column the
+    // schema does not declare. Names without regard to case.
+    static ColumnCapacity capacity(const QString &table, const QString &column);
+    // The same read from one engine's script, for comparing the engines.
+    static ColumnCapacity capacity(Engine engine, const QString &table, const QString &column);
 };
 
 } // namespace vorn

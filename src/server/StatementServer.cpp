@@ -33,7 +33,7 @@ QString StatementServer::drawNumber(Connection &connection, const SerialSeries &
         };
         auto runKept = [&connection](QSqlQuery &q) {
             if (!q.exec()) {
-                const QString why = q.lastError().text();
+                const QSqlError why = q.lastError();
                 connection.forgetPrepared(q.lastQuery());
                 throw DbError(why);
             }
@@ -41,7 +41,7 @@ QString StatementServer::drawNumber(Connection &connection, const SerialSeries &
         QSqlQuery &today = kept(todayStatement());
         runKept(today);
         if (!today.next())
-            throw DbError(today.lastError().text());
+            throw DbError(today.lastError());
         const QString day = today.value(0).toString();
         today.finish();
 

@@ -5,6 +5,7 @@
 #include "platform/db/FilterExpression.h"
 #include "platform/db/Query.h"
 
+#include "ScratchDatabase.h"
 #include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QDateEdit>
@@ -12,7 +13,6 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QWidget>
-#include "ScratchDatabase.h"
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -133,6 +133,12 @@ const PanelCase panelCases[] = {
      {{Kind::Label, "CYNO", 2, u"12"}, {Kind::Date, "Made", 2, u""},
       {Kind::Edit, "CYName", 2, u"棉"}},
      u"CYName like '%棉%'"},
+    // A typed "_" is that character (in brackets, which the filter reads as itself); a typed
+    // "%" stays the wildcard.
+    {"an underscore typed is the character itself", {{Kind::Edit, "CYNO", 2, u"a_b [x"}},
+     u"CYNO like '%a[_]b%'and CYNO like '%[[]x%'"},
+    {"a percent sign typed is the wildcard", {{Kind::Edit, "CYNO", 2, u"CP%01"}},
+     u"CYNO like '%CP%01%'"},
     {"the panel's order, not the names', decides",
      {{Kind::Edit, "ZJM", 2, u"qm"}, {Kind::Edit, "CYName", 2, u"棉"}},
      u"ZJM like '%qm%'and CYName like '%棉%'"},
@@ -208,6 +214,31 @@ TEST_F(ApplyFilterTest, PanelFilterOnTheQueryThenTheWorkingDatasetRebuilt)
     FillWorkingDataset(query, cds);
     ASSERT_EQ(cds.recordCount(), 1);
     EXPECT_EQ(cds.fieldText(u"CYID"), u"A2"_qs);
+}
+
+TEST_F(ApplyFilterTest, ATypedUnderscoreFindsOnlyItselfAndAPercentSignAnyRun)
+{
+    conn.exec(QStringLiteral("insert into CP_YDang values ('A6','a_b','Bamboo plain weave',1),"
+                             "('A7','a-b','x',1),('A8','aXb','y',1)"));
+    query.open();
+    struct Case
+    {
+        const char16_t *typed;
+        QStringList ids;
+    };
+    const QList<Case> cases{
+        {u"a_b", {u"A6"_qs}},
+        {u"a%b", {u"A6"_qs, u"A7"_qs, u"A8"_qs}},
+        {u"12_", {}},
+        {u"12%01", {u"A1"_qs}},
+    };
+    for (const Case &c : cases) {
+        const auto panel = makePanel({{Kind::Edit, "CYNO", 2, c.typed}});
+        QString filter;
+        BuildPanelFilter(panel.get(), 1, 2, filter);
+        ApplyDatasetFilter(query, filter);
+        EXPECT_EQ(ids(), c.ids) << QString::fromUtf16(c.typed).toStdString();
+    }
 }
 
 TEST_F(ApplyFilterTest, RefetchKeepsTheFilterOnTheNewRows)

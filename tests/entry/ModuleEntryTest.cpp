@@ -178,6 +178,31 @@ TEST_F(ModuleEntryTest, FailedConnectionShowsTheMessageAndOpensNothing)
     EXPECT_TRUE(QFileInfo::exists(ypFile()));
 }
 
+TEST_F(ModuleEntryTest, ADamagedDatabaseFileIsNamedAsSuch)
+{
+    const QString path = dir.filePath(QStringLiteral("damaged.db"));
+    ASSERT_NE(call(1, 0, QStringLiteral("x"), goodConnection(QStringLiteral("damaged.db"))), 0u);
+    unloadModule();
+    // Every page after the first is overwritten: the list of tables no longer reads.
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        const qint64 size = file.size();
+        ASSERT_GT(size, 4096);
+        file.seek(4096);
+        file.write(QByteArray(size - 4096, '\xA5'));
+    }
+    messages.clear();
+    EXPECT_EQ(call(1, 0, QStringLiteral("x"), goodConnection(QStringLiteral("damaged.db"))), 0u);
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().text,
+              QStringLiteral("数据库连接失败！\n数据库文件已损坏，无法读取。"));
+    EXPECT_EQ(messages.last().title, QStringLiteral("错误"));
+    // The engine's words are behind the message, not in it.
+    EXPECT_TRUE(messages.last().detail.contains(QStringLiteral("malformed")))
+        << messages.last().detail.toStdString();
+}
+
 TEST_F(ModuleEntryTest, FirstRunCreatesYPFileAndLaterRunsLeaveItAlone)
 {
     ASSERT_NE(call(1, 1, QString(), goodConnection()), 0u);

@@ -7,6 +7,7 @@
 #include "server/EngineSetup.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -320,3 +321,53 @@ TEST(SchemaScriptTest, TheSqlServerScriptSplitsIntoBatchesWithWholeProcedures)
                         .contains(QStringLiteral("CREATE TABLE dbo.") + t + QStringLiteral(" (")))
             << t.toStdString();
 }
+
+namespace {
+
+// The limits the boxes, cells and stores take from the schema are one set for every engine:
+// each column of the embedded script is declared alike in the server scripts.
+TEST(SchemaCapacityTest, EveryEngineDeclaresTheSameLimits)
+{
+    using Kind = vorn::ColumnCapacity::Kind;
+    const QString script = vorn::Schema::script(vorn::Engine::SQLite);
+    static const QRegularExpression table(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS (\\w+) \\(([^;]*)\\);"));
+    static const QRegularExpression column(QStringLiteral("^\\s*(\\w+)\\s"),
+                                           QRegularExpression::MultilineOption);
+    int compared = 0;
+    for (auto t = table.globalMatch(script); t.hasNext();) {
+        const QRegularExpressionMatch tm = t.next();
+        for (auto c = column.globalMatch(tm.captured(2)); c.hasNext();) {
+            const QString name = c.next().captured(1);
+            const vorn::ColumnCapacity base = vorn::Schema::capacity(tm.captured(1), name);
+            if (base.kind == Kind::Unknown)
+                continue;
+            for (const vorn::Engine engine : {vorn::Engine::PostgreSQL, vorn::Engine::SqlServer}) {
+                const vorn::ColumnCapacity other =
+                    vorn::Schema::capacity(engine, tm.captured(1), name);
+                const std::string where = (tm.captured(1) + QLatin1Char('.') + name).toStdString() +
+                                          " on " + vorn::engineName(engine).toStdString();
+                EXPECT_EQ(other.kind, base.kind) << where;
+                EXPECT_EQ(other.length, base.length) << where;
+                EXPECT_EQ(other.precision, base.precision) << where;
+                EXPECT_EQ(other.scale, base.scale) << where;
+                EXPECT_EQ(other.integerBits, base.integerBits) << where;
+            }
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 60);
+    // What the windows rely on.
+    EXPECT_EQ(vorn::Schema::capacity(QStringLiteral("kh_zdy"), QStringLiteral("ZDYNAME")).length,
+              200);
+    EXPECT_EQ(vorn::Schema::capacity(QStringLiteral("CP_Type"), QStringLiteral("CPNo")).length, 50);
+    const vorn::ColumnCapacity order =
+        vorn::Schema::capacity(QStringLiteral("KH_ZDY"), QStringLiteral("OrderNo"));
+    EXPECT_EQ(order.kind, Kind::Decimal);
+    EXPECT_EQ(order.precision, 18);
+    EXPECT_EQ(order.scale, 4);
+    EXPECT_EQ(vorn::Schema::capacity(QStringLiteral("KH_ZDY"), QStringLiteral("ZdyFlag")).kind,
+              Kind::Integer);
+}
+
+} // namespace

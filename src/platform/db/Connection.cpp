@@ -3,17 +3,23 @@
 #include "DbError.h"
 
 #include <QAtomicInt>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlIndex>
 #include <QSqlQuery>
+#include <QUrl>
+#include <sqlite3.h>
+#include <utility>
 
 namespace vorn {
 
 namespace {
 QAtomicInt g_connectionCounter;
+BusyObserver *g_busyObserver = nullptr;
 Connection::OpenHook &openHook()
 {
     static Connection::OpenHook hook;
@@ -29,6 +35,45 @@ Connection::Connection()
 Connection::~Connection()
 {
     close();
+}
+
+void Connection::setBusyObserver(BusyObserver *observer)
+{
+    g_busyObserver = observer;
+}
+
+BusyObserver *Connection::busyObserver()
+{
+    return g_busyObserver;
+}
+
+int Connection::onBusy(void *connection, int count)
+{
+    // SQLite calls this while another connection holds the lock: wait a little and try again,
+    // until the timeout or until the user gives up.
+    auto *self = static_cast<Connection *>(connection);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (count == 0)
+        self->m_busySince = now;
+    const qint64 waited = now - self->m_busySince;
+    if (waited >= self->m_spec.busyTimeoutMs)
+        return 0;
+    if (g_busyObserver) {
+        self->m_busyShown = true;
+        if (!g_busyObserver->waiting(waited))
+            return 0;
+    }
+    sqlite3_sleep(count < 4 ? 5 : 25);
+    return 1;
+}
+
+void Connection::statementReturned()
+{
+    if (!m_busyShown)
+        return;
+    m_busyShown = false;
+    if (g_busyObserver)
+        g_busyObserver->waitEnded();
 }
 
 void Connection::setOpenHook(OpenHook hook)
@@ -52,13 +97,31 @@ bool Connection::open(const QString &oleDb, QString *error)
         return fail(m_spec.error);
     if (!QSqlDatabase::isDriverAvailable(m_spec.driver))
         return fail(QStringLiteral("the database driver %1 is not installed").arg(m_spec.driver));
+    QString databaseName = m_spec.databaseName;
+    QString options = m_spec.connectOptions;
     if (m_spec.engine == Engine::SQLite) {
         const QFileInfo fi(m_spec.databaseName);
         QDir().mkpath(fi.absolutePath());
+        // A file that cannot be written is opened for reading, so that it can be browsed.
+        if (fi.exists() && !fi.isWritable())
+            m_spec.readOnly = true;
+        if (m_spec.readOnly) {
+            options = QStringLiteral("QSQLITE_OPEN_READONLY");
+            // Write-ahead logging wants its -shm file beside the database; in a folder that
+            // cannot be written, and with no -shm there, the file is read as immutable.
+            const bool shmThere = QFileInfo::exists(fi.absoluteFilePath() + QStringLiteral("-shm"));
+            if (!shmThere && !QFileInfo(fi.absolutePath()).isWritable()) {
+                options += QStringLiteral(";QSQLITE_OPEN_URI");
+                databaseName =
+                    QUrl::fromLocalFile(fi.absoluteFilePath()).toString(QUrl::FullyEncoded) +
+                    QStringLiteral("?immutable=1");
+            }
+        }
     }
+    QString openError;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(m_spec.driver, m_name);
-        db.setDatabaseName(m_spec.databaseName);
+        db.setDatabaseName(databaseName);
         if (!m_spec.host.isEmpty() && m_spec.engine != Engine::SqlServer)
             db.setHostName(m_spec.host);
         if (m_spec.port > 0 && m_spec.engine != Engine::SqlServer)
@@ -67,14 +130,29 @@ bool Connection::open(const QString &oleDb, QString *error)
             db.setUserName(m_spec.user);
             db.setPassword(m_spec.password);
         }
-        db.setConnectOptions(m_spec.connectOptions);
+        db.setConnectOptions(options);
         if (!db.open()) {
             // The driver's text names the reason (no server, refused log-in), not the string.
-            const QString why = db.lastError().text();
-            return fail(why);
+            openError = db.lastError().text();
+        } else if (m_spec.engine == Engine::SQLite) {
+            QVariant handle = db.driver()->handle();
+            if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+                if (sqlite3 *h = *static_cast<sqlite3 **>(handle.data()))
+                    sqlite3_busy_handler(h, &Connection::onBusy, this);
+            }
         }
     }
+    // The handle above is gone before the connection is removed, or Qt warns that it is
+    // still in use.
+    if (!openError.isEmpty())
+        return fail(openError);
     try {
+        if (m_spec.engine == Engine::PostgreSQL) {
+            // A lock held elsewhere ends the wait as busy, as SQLite's busy handler does.
+            exec(QStringLiteral("SET lock_timeout = %1").arg(m_spec.busyTimeoutMs));
+            if (m_spec.readOnly)
+                exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
+        }
         if (openHook())
             openHook()(*this);
     } catch (const DbError &e) {
@@ -87,13 +165,16 @@ void Connection::close()
 {
     if (!QSqlDatabase::contains(m_name))
         return;
-    m_prepared.clear(); // statements go before their connection
+    // An open transaction ends first: a server would refuse to free statements inside an
+    // aborted one. Statements go before their connection.
+    if (m_inTransaction)
+        rollback();
+    m_prepared.clear();
     m_preparedOrder.clear();
+    m_forgotten.clear();
     m_primaryKeys.clear();
     {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
-        if (m_inTransaction)
-            rollback();
         db.close();
     }
     QSqlDatabase::removeDatabase(m_name);
@@ -113,8 +194,10 @@ QSqlDatabase Connection::database() const
 void Connection::exec(const QString &sql)
 {
     QSqlQuery q(database());
-    if (!q.exec(sql))
-        throw DbError(q.lastError().text());
+    const bool ok = q.exec(sql);
+    statementReturned();
+    if (!ok)
+        throw DbError(q.lastError());
 }
 
 Connection::PreparedStatement &Connection::prepared(const QString &sql)
@@ -131,7 +214,7 @@ Connection::PreparedStatement &Connection::prepared(const QString &sql)
     statement->query.setForwardOnly(true);
     statement->query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     if (!statement->query.prepare(sql))
-        throw DbError(statement->query.lastError().text());
+        throw DbError(statement->query.lastError());
     if (m_preparedOrder.size() >= kKept)
         m_prepared.remove(m_preparedOrder.takeFirst());
     m_preparedOrder.append(sql);
@@ -140,8 +223,22 @@ Connection::PreparedStatement &Connection::prepared(const QString &sql)
 
 void Connection::forgetPrepared(const QString &sql)
 {
+    // A server frees a statement with a statement of its own, which an aborted transaction
+    // refuses: inside a transaction the statement is dropped when the transaction ends.
+    if (m_inTransaction && m_spec.engine != Engine::SQLite) {
+        if (!m_forgotten.contains(sql))
+            m_forgotten.append(sql);
+        return;
+    }
     m_prepared.remove(sql);
     m_preparedOrder.removeOne(sql);
+}
+
+void Connection::dropForgotten()
+{
+    const QStringList forgotten = std::exchange(m_forgotten, {});
+    for (const QString &sql : forgotten)
+        forgetPrepared(sql);
 }
 
 QStringList Connection::primaryKey(const QString &table)
@@ -156,7 +253,7 @@ QStringList Connection::primaryKey(const QString &table)
     case Engine::SQLite: {
         // pk holds the column's position in the key, 0 for other columns.
         if (!q.exec(QStringLiteral("pragma table_info(\"%1\")").arg(table)))
-            throw DbError(q.lastError().text());
+            throw DbError(q.lastError());
         QMap<int, QString> byPosition;
         while (q.next())
             if (q.value(5).toInt() > 0)
@@ -173,7 +270,7 @@ QStringList Connection::primaryKey(const QString &table)
             " order by array_position(i.indkey, a.attnum)"));
         q.addBindValue(table.toLower());
         if (!q.exec())
-            throw DbError(q.lastError().text());
+            throw DbError(q.lastError());
         while (q.next())
             columns << q.value(0).toString();
         break;
@@ -190,7 +287,7 @@ QStringList Connection::primaryKey(const QString &table)
 void Connection::beginTransaction()
 {
     if (!isOpen())
-        throw DbError(QStringLiteral("The database connection is not open"));
+        throw DbError(QStringLiteral("The database connection is not open"), DbFailure::Connection);
     if (m_inTransaction)
         throw DbError(QStringLiteral("A transaction is already open"));
     if (m_spec.engine == Engine::SQLite) {
@@ -198,7 +295,7 @@ void Connection::beginTransaction()
         // both try to upgrade a read lock.
         exec(QStringLiteral("BEGIN IMMEDIATE"));
     } else if (!database().transaction()) {
-        throw DbError(database().lastError().text());
+        throw DbError(database().lastError());
     }
     m_inTransaction = true;
 }
@@ -226,9 +323,10 @@ void Connection::commit()
     if (m_spec.engine == Engine::SQLite) {
         exec(QStringLiteral("COMMIT"));
     } else if (!database().commit()) {
-        throw DbError(database().lastError().text());
+        throw DbError(database().lastError());
     }
     m_inTransaction = false;
+    dropForgotten();
 }
 
 void Connection::rollback()
@@ -242,6 +340,7 @@ void Connection::rollback()
     } else {
         database().rollback();
     }
+    dropForgotten();
 }
 
 } // namespace vorn

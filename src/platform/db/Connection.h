@@ -14,11 +14,28 @@
 
 namespace vorn {
 
+// Told while a statement waits for a lock that another program holds (SQLite), so that the
+// user sees the wait and may give it up. Installed once for the process by the user
+// interface; the data layer itself shows nothing.
+class BusyObserver
+{
+public:
+    virtual ~BusyObserver() = default;
+    // Called again and again while the wait lasts; false gives the wait up at once.
+    virtual bool waiting(qint64 waitedMs) = 0;
+    // The statement that waited has returned (done, failed or given up).
+    virtual void waitEnded() = 0;
+};
+
 // One database session: a Qt SQL connection of its own name, opened from an OLE DB string,
 // with explicit transactions. The string itself is never kept in messages.
 class Connection
 {
 public:
+    // nullptr: waits show nothing.
+    static void setBusyObserver(BusyObserver *observer);
+    static BusyObserver *busyObserver();
+
     Connection();
     ~Connection();
     Connection(const Connection &) = delete;
@@ -32,6 +49,10 @@ public:
     bool open(const QString &oleDbConnectionString, QString *error = nullptr);
     void close();
     bool isOpen() const;
+    // Opened for reading only (the string asked for it, or the SQLite file cannot be written).
+    bool isReadOnly() const { return m_spec.readOnly; }
+    // Called after every statement: ends a wait that was shown.
+    void statementReturned();
 
     Engine engine() const { return m_spec.engine; }
     const ConnectionSpec &spec() const { return m_spec; }
@@ -68,12 +89,18 @@ public:
     QStringList primaryKey(const QString &table);
 
 private:
+    void dropForgotten();
+    static int onBusy(void *connection, int count);
+
     QString m_name;
     ConnectionSpec m_spec;
     bool m_inTransaction = false;
     QHash<QString, std::shared_ptr<PreparedStatement>> m_prepared;
     QStringList m_preparedOrder; // least recently used first
+    QStringList m_forgotten;     // failed inside a transaction, dropped when it ends
     QHash<QString, QStringList> m_primaryKeys;
+    qint64 m_busySince = 0;   // when the current wait for a lock began (ms since epoch)
+    bool m_busyShown = false; // the observer was told of the current wait
 };
 
 } // namespace vorn

@@ -107,6 +107,22 @@ ConnectionSpec parseConnectionString(const QString &oleDb)
     spec.user = first(kv, {"user id", "uid", "user"});
     spec.password = first(kv, {"password", "pwd"});
 
+    // OLE DB's access mode: Read (or "Read" with share flags) opens for reading only.
+    spec.readOnly =
+        kv.value(QStringLiteral("mode")).trimmed().toLower().startsWith(QLatin1String("read"));
+    if (spec.readOnly &&
+        kv.value(QStringLiteral("mode")).toLower().contains(QLatin1String("write")))
+        spec.readOnly = false;
+    // Writers wait for each other's locks instead of failing at once, this long at most.
+    const QString timeout = kv.value(QStringLiteral("busy timeout")).trimmed();
+    if (!timeout.isEmpty()) {
+        bool ok = false;
+        spec.busyTimeoutMs = timeout.toInt(&ok);
+        if (!ok || spec.busyTimeoutMs < 0) {
+            spec.busyTimeoutMs = 30000;
+            spec.error = QStringLiteral("the busy timeout is not a number of milliseconds");
+        }
+    }
     if (provider.isEmpty()) {
         spec.error = QStringLiteral("the connection string names no provider");
         return spec;
@@ -115,8 +131,6 @@ ConnectionSpec parseConnectionString(const QString &oleDb)
         spec.engine = Engine::SQLite;
         spec.driver = QStringLiteral("QSQLITE");
         spec.databaseName = source;
-        // Writers wait for each other instead of failing at once.
-        spec.connectOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000");
         if (source.isEmpty())
             spec.error = QStringLiteral("the SQLite connection names no file");
         return spec;
@@ -127,9 +141,16 @@ ConnectionSpec parseConnectionString(const QString &oleDb)
         spec.driver = QStringLiteral("QPSQL");
         spec.host = source;
         spec.databaseName = catalog;
-        const QString port = kv.value(QStringLiteral("port"));
-        if (!port.isEmpty())
-            spec.port = port.toInt();
+        const QString port = kv.value(QStringLiteral("port")).trimmed();
+        if (!port.isEmpty()) {
+            // A port that is not a number must not fall back to the default one silently.
+            bool ok = false;
+            spec.port = port.toInt(&ok);
+            if (!ok || spec.port < 1 || spec.port > 65535) {
+                spec.port = -1;
+                spec.error = QStringLiteral("the port is not a number from 1 to 65535");
+            }
+        }
         spec.connectOptions = QStringLiteral("connect_timeout=10");
         return spec;
     }
@@ -146,11 +167,15 @@ ConnectionSpec parseConnectionString(const QString &oleDb)
             host = host.left(comma).trimmed();
         }
         spec.host = host;
-        spec.port = port.toInt();
+        bool portOk = false;
+        spec.port = port.toInt(&portOk);
+        if (!portOk || spec.port < 1 || spec.port > 65535) {
+            spec.port = -1;
+            spec.error = QStringLiteral("the port is not a number from 1 to 65535");
+        }
         QStringList parts;
         parts << QStringLiteral("DRIVER={FreeTDS}") << QStringLiteral("SERVER=") + odbcEscape(host)
-              << QStringLiteral("PORT=") + port
-              << QStringLiteral("DATABASE=") + odbcEscape(catalog)
+              << QStringLiteral("PORT=") + port << QStringLiteral("DATABASE=") + odbcEscape(catalog)
               << QStringLiteral("UID=") + odbcEscape(spec.user)
               << QStringLiteral("PWD=") + odbcEscape(spec.password)
               << QStringLiteral("TDS_Version=7.4") << QStringLiteral("ClientCharset=UTF-8");

@@ -17,6 +17,13 @@ struct ConnectionSpec
     QString user;
     QString password;
     QString connectOptions;
+    // How long a statement waits for another program's lock before it gives up ("Busy
+    // Timeout=" in milliseconds, 30 s by default): SQLite's busy handler, PostgreSQL's
+    // lock_timeout.
+    int busyTimeoutMs = 30000;
+    // Opened for reading only: "Mode=Read" in the string, or (SQLite) a file that cannot
+    // be written.
+    bool readOnly = false;
     QString error; // why the string could not be mapped; never contains the string itself
 };
 

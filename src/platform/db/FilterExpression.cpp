@@ -13,7 +13,8 @@
 //   character of the Basic Multilingual Plane (Latin, Greek, Cyrillic, full-width letters);
 //   Chinese characters and digits have no case and compare as they are. Characters beyond
 //   that plane compare exactly. "%" matches any run of characters (also none), "_" exactly one
-//   character. No other character is special.
+//   character; "[_]", "[%]" and "[[]" stand for the character in the brackets. No other
+//   character is special.
 // - = on a text column compares the cell's text with the literal exactly, case included. On a
 //   number, integer or yes/no column a literal that reads as a number compares numerically
 //   (Price='12' matches 12.0, a yes/no column is 1 or 0); otherwise, and on date columns, the
@@ -22,6 +23,19 @@
 // - Literals are text in single quotes (an inner quote doubled) or plain numbers.
 
 namespace vorn {
+
+QString likeLiteral(QStringView typed)
+{
+    QString out;
+    out.reserve(typed.size());
+    for (const QChar c : typed) {
+        if (c == QLatin1Char('_') || c == QLatin1Char('['))
+            out += QLatin1Char('[') + c + QLatin1Char(']');
+        else
+            out += c;
+    }
+    return out;
+}
 
 namespace {
 
@@ -87,16 +101,25 @@ public:
         m_anchoredStart = !pattern.startsWith(QLatin1Char('%'));
         m_anchoredEnd = !pattern.endsWith(QLatin1Char('%'));
         bool lastWasPercent = true;
-        for (const QChar ch : pattern) {
-            const char16_t u = ch.unicode();
-            if (u == u'%') {
+        for (qsizetype i = 0; i < pattern.size(); ++i) {
+            char16_t u = pattern[i].unicode();
+            // "[_]", "[%]" and "[[]" are the character in brackets itself, not a wildcard.
+            const bool escaped =
+                u == u'[' && i + 2 < pattern.size() && pattern[i + 2] == QLatin1Char(']') &&
+                (pattern[i + 1] == QLatin1Char('_') || pattern[i + 1] == QLatin1Char('%') ||
+                 pattern[i + 1] == QLatin1Char('['));
+            if (escaped) {
+                u = pattern[i + 1].unicode();
+                i += 2;
+            }
+            if (u == u'%' && !escaped) {
                 if (!lastWasPercent)
                     flush();
                 lastWasPercent = true;
                 continue;
             }
             lastWasPercent = false;
-            if (u == u'_') {
+            if (u == u'_' && !escaped) {
                 current.elements.push_back(AnyChar);
                 current.hasAny = true;
                 ++current.anyCount;

@@ -22,4 +22,8 @@ public:
 // Throws DbError with a readable reason for a malformed expression or an unknown field.
 std::unique_ptr<RowFilter> compileFilter(const QString &expression, const FieldList &fields);
 
+// What a user typed, for a like pattern: "_" (and "[") stand for themselves, written "[_]"
+// and "[[]"; "%" stays the wildcard for any run of characters. Quotes are the caller's.
+QString likeLiteral(QStringView typed);
+
 } // namespace vorn

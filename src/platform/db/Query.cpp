@@ -110,7 +110,20 @@ void fetchSqliteRows(sqlite3_stmt *stmt, int cols, RowStore &store)
     sqlite3_reset(stmt);
     if (rc != SQLITE_DONE)
         throw DbError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt))) +
-                      QStringLiteral(" Unable to fetch row"));
+                          QStringLiteral(" Unable to fetch row"),
+                      DbError::classify(QString::number(rc)));
+}
+
+// A NUL character never reaches a statement: PostgreSQL refuses it in text and SQLite would
+// keep a text that ends early for every reader. It cannot be typed on purpose.
+QVariant boundForm(const QVariant &value)
+{
+    if (value.metaType().id() != QMetaType::QString)
+        return value;
+    const QString &text = *static_cast<const QString *>(value.constData());
+    if (!text.contains(QChar(0)))
+        return value;
+    return QString(text).remove(QChar(0));
 }
 
 QString normalisedParam(const QString &name)
@@ -176,14 +189,16 @@ void Query::addCalculatedField(const QString &name, FieldType type, Calculator c
 void Query::open()
 {
     if (!m_connection || !m_connection->isOpen())
-        throw DbError(QStringLiteral("The database connection is not open"));
+        throw DbError(QStringLiteral("The database connection is not open"), DbFailure::Connection);
     close();
     Connection::PreparedStatement &ps = m_connection->prepared(m_sql);
     QSqlQuery &q = ps.query;
     for (const auto &b : m_bindings)
-        q.bindValue(b.first, b.second);
-    if (!q.exec()) {
-        const QString why = q.lastError().text();
+        q.bindValue(b.first, boundForm(b.second));
+    const bool executed = q.exec();
+    m_connection->statementReturned();
+    if (!executed) {
+        const QSqlError why = q.lastError();
         m_connection->forgetPrepared(m_sql);
         throw DbError(why);
     }
@@ -230,7 +245,7 @@ void Query::open()
                 store->setValue(r, c, q.value(c));
         }
         if (q.lastError().isValid())
-            throw DbError(q.lastError().text());
+            throw DbError(q.lastError());
     }
     for (int i = 0; i < m_calculated.size(); ++i) {
         const int col = cols + i;
@@ -251,22 +266,26 @@ void Query::open()
 void Query::execSql()
 {
     if (!m_connection || !m_connection->isOpen())
-        throw DbError(QStringLiteral("The database connection is not open"));
+        throw DbError(QStringLiteral("The database connection is not open"), DbFailure::Connection);
     close();
     if (m_bindings.isEmpty()) {
         // Without values to bind the text runs as it is: data definition included, which a
         // server will not prepare.
         QSqlQuery q(m_connection->database());
-        if (!q.exec(m_sql))
-            throw DbError(q.lastError().text());
+        const bool executed = q.exec(m_sql);
+        m_connection->statementReturned();
+        if (!executed)
+            throw DbError(q.lastError());
         m_rowsAffected = q.numRowsAffected();
         return;
     }
     QSqlQuery &q = m_connection->prepared(m_sql).query;
     for (const auto &b : m_bindings)
-        q.bindValue(b.first, b.second);
-    if (!q.exec()) {
-        const QString why = q.lastError().text();
+        q.bindValue(b.first, boundForm(b.second));
+    const bool executed = q.exec();
+    m_connection->statementReturned();
+    if (!executed) {
+        const QSqlError why = q.lastError();
         m_connection->forgetPrepared(m_sql);
         throw DbError(why);
     }
@@ -468,10 +487,13 @@ void Query::post()
             names << m_store->fields()[c].name;
             marks << QStringLiteral("?");
         }
-        q.prepare(QStringLiteral("insert into %1 (%2) values (%3)")
-                      .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+        // A server prepares under the table's locks: a prepare that waited in vain fails
+        // with its reason, not later as a statement without text.
+        if (!q.prepare(QStringLiteral("insert into %1 (%2) values (%3)")
+                           .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))))
+            throw DbError(q.lastError());
         for (int c : cols)
-            q.addBindValue(m_store->value(storeR, c));
+            q.addBindValue(boundForm(m_store->value(storeR, c)));
     } else {
         if (cols.isEmpty()) {
             setState(State::Browse);
@@ -484,20 +506,23 @@ void Query::post()
             sets << m_store->fields()[c].name + QStringLiteral("=?");
         for (const QString &k : keys)
             where << k + QStringLiteral("=?");
-        q.prepare(
-            QStringLiteral("update %1 set %2 where %3")
-                .arg(table, sets.join(QLatin1Char(',')), where.join(QStringLiteral(" and "))));
+        if (!q.prepare(
+                QStringLiteral("update %1 set %2 where %3")
+                    .arg(table, sets.join(QLatin1Char(',')), where.join(QStringLiteral(" and ")))))
+            throw DbError(q.lastError());
         for (int c : cols)
-            q.addBindValue(m_store->value(storeR, c));
+            q.addBindValue(boundForm(m_store->value(storeR, c)));
         for (const QString &k : keys) {
             const int kc = m_original.indexOf(k);
             if (kc < 0)
                 throw DbError(QStringLiteral("The query does not hold the key field %1").arg(k));
-            q.addBindValue(m_original.value(0, kc));
+            q.addBindValue(boundForm(m_original.value(0, kc)));
         }
     }
-    if (!q.exec())
-        throw DbError(q.lastError().text());
+    const bool executed = q.exec();
+    m_connection->statementReturned();
+    if (!executed)
+        throw DbError(q.lastError());
     m_assigned.clear();
     m_editRow = -1;
     setState(State::Browse);
@@ -534,12 +559,15 @@ void Query::deleteRow()
     for (const QString &k : keys)
         where << k + QStringLiteral("=?");
     QSqlQuery q(m_connection->database());
-    q.prepare(
-        QStringLiteral("delete from %1 where %2").arg(table, where.join(QStringLiteral(" and "))));
+    if (!q.prepare(QStringLiteral("delete from %1 where %2")
+                       .arg(table, where.join(QStringLiteral(" and ")))))
+        throw DbError(q.lastError());
     for (const QString &k : keys)
-        q.addBindValue(value(m_recNo, requireField(k)));
-    if (!q.exec())
-        throw DbError(q.lastError().text());
+        q.addBindValue(boundForm(value(m_recNo, requireField(k))));
+    const bool executed = q.exec();
+    m_connection->statementReturned();
+    if (!executed)
+        throw DbError(q.lastError());
     detachStore();
     const int row = m_recNo;
     notifyRowsRemoved(row, row, [&] {

@@ -1,8 +1,10 @@
 #include "RowStore.h"
 
 #include "DbError.h"
+#include "NumberText.h"
 
 #include <QLocale>
+#include <cmath>
 
 namespace vorn {
 
@@ -148,15 +150,20 @@ void RowStore::setValue(int row, int col, const QVariant &value)
             c.ints[row] = *static_cast<const qlonglong *>(value.constData());
             break;
         }
-        qint64 v = value.toLongLong(&ok);
-        if (!ok) {
-            const QString s = value.toString().trimmed();
-            if (s.isEmpty()) {
+        qint64 v = 0;
+        if (typeId == QMetaType::QString) {
+            // Typed text is read by the one number routine: "1.5" is no integer, and is
+            // refused rather than cut to 1.
+            const ParsedNumber n = parseNumber(*static_cast<const QString *>(value.constData()),
+                                               ColumnCapacity::integer(64));
+            if (n.status == ParsedNumber::Status::Empty) {
                 setNull(row, col);
                 return;
             }
-            const double d = s.toDouble(&ok);
-            v = qint64(d);
+            ok = n.ok();
+            v = n.value.toLongLong();
+        } else {
+            v = value.toLongLong(&ok);
         }
         if (!ok)
             throw DbError(QStringLiteral("'%1' 不是有效的整数（字段 %2）")
@@ -179,14 +186,20 @@ void RowStore::setValue(int row, int col, const QVariant &value)
             c.reals[row] = *static_cast<const double *>(value.constData());
             break;
         }
-        double d = value.toDouble(&ok);
-        if (!ok) {
-            const QString s = value.toString().trimmed();
-            if (s.isEmpty()) {
+        double d = 0;
+        if (typeId == QMetaType::QString) {
+            // Typed text: "nan" and "inf" are words, not numbers.
+            const ParsedNumber n = parseNumber(*static_cast<const QString *>(value.constData()),
+                                               ColumnCapacity::real());
+            if (n.status == ParsedNumber::Status::Empty) {
                 setNull(row, col);
                 return;
             }
-            d = s.toDouble(&ok);
+            ok = n.ok();
+            d = n.value.toDouble();
+        } else {
+            d = value.toDouble(&ok);
+            ok = ok && std::isfinite(d);
         }
         if (!ok)
             throw DbError(QStringLiteral("'%1' 不是有效的数字（字段 %2）")

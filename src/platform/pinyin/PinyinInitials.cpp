@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtGlobal>
 
@@ -62,24 +65,64 @@ QString initialsOfJoined(const char *pinyin)
 
 // libpinyin insists on a folder of its own for what it learns. It never learns here: nothing
 // calls pinyin_train, pinyin_remember_user_input or pinyin_save, so the folder stays empty and
-// every run reads the system dictionaries alone. The folder must be ours alone, or files put
-// there by someone else would be read as our learned phrases.
-QString privateUserDirectory()
+// every run reads the system dictionaries alone. The folder is in the user's data location
+// (~/.local/share/vorn/pinyin) and must be ours alone, or files put there by someone else
+// would be read as our learned phrases.
+bool isOwnPrivateFolder(const QString &path)
 {
-    const uint uid = ::getuid();
-    const QString path = QDir::tempPath() + QStringLiteral("/vorn-pinyin-") + QString::number(uid);
-    QDir().mkdir(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-
     const QFileInfo info(path);
     const bool othersMayWrite =
         info.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther);
-    if (info.isDir() && !info.isSymLink() && info.ownerId() == uid && info.isWritable() &&
-        !othersMayWrite)
-        return path;
+    return info.isDir() && !info.isSymLink() && info.ownerId() == ::getuid() && info.isWritable() &&
+           !othersMayWrite;
+}
 
-    // Someone else holds the name: a fresh folder for this process, removed at exit.
+// libpinyin reads the versions of what it learned from user.conf and says on the terminal
+// that it cannot open it when it is missing; a user.conf with the system tables' versions
+// says that nothing was learned yet.
+void writeUserConf(const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/user.conf");
+    if (QFileInfo::exists(path))
+        return;
+    QFile table(QStringLiteral(VORN_PINYIN_DATADIR "/table.conf"));
+    if (!table.open(QIODevice::ReadOnly))
+        return;
+    const QString text = QString::fromLatin1(table.readAll());
+    static const QRegularExpression binary(QStringLiteral("binary format version:(\\d+)"));
+    static const QRegularExpression model(QStringLiteral("model data version:(\\d+)"));
+    const QRegularExpressionMatch b = binary.match(text);
+    const QRegularExpressionMatch m = model.match(text);
+    if (!b.hasMatch() || !m.hasMatch())
+        return;
+    QSaveFile conf(path);
+    if (!conf.open(QIODevice::WriteOnly))
+        return;
+    conf.write(QStringLiteral("binary format version:%1\nmodel data version:%2\n\n")
+                   .arg(b.captured(1), m.captured(1))
+                   .toLatin1());
+    conf.commit();
+}
+
+QString privateUserDirectory()
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!data.isEmpty()) {
+        const QString path = data + QStringLiteral("/vorn/pinyin");
+        QDir().mkpath(data + QStringLiteral("/vorn"));
+        QDir().mkdir(path,
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        if (isOwnPrivateFolder(path)) {
+            writeUserConf(path);
+            return path;
+        }
+    }
+    // No data location of our own: a fresh folder for this process, removed at exit.
     static QTemporaryDir fallback(QDir::tempPath() + QStringLiteral("/vorn-pinyin-XXXXXX"));
-    return fallback.isValid() ? fallback.path() : QString();
+    if (!fallback.isValid())
+        return QString();
+    writeUserConf(fallback.path());
+    return fallback.path();
 }
 
 class PinyinReader

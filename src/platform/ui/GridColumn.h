@@ -43,6 +43,10 @@ public:
     void setFocusable(bool focusable);
     bool isReadOnly() const { return m_readOnly; }
     void setReadOnly(bool readOnly);
+    // The most characters a text editor of the column takes (the length of the column the
+    // cell is saved into); 0 for no limit.
+    int maxLength() const { return m_maxLength; }
+    void setMaxLength(int length) { m_maxLength = length; }
     int width() const { return m_width; }
     void setWidth(int width);
 
@@ -89,6 +93,7 @@ private:
     bool m_hiddenFromChooser = false;
     bool m_focusable = true;
     bool m_readOnly = false;
+    int m_maxLength = 0;
     int m_width = 80;
     Editor m_editor = Editor::Text;
     QString m_displayFormat;

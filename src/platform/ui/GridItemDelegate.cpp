@@ -129,6 +129,8 @@ QWidget *GridItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
     }
     case GridColumn::Editor::ButtonEdit: {
         auto *edit = new ButtonLineEdit(parent);
+        if (col->maxLength() > 0)
+            edit->lineEdit()->setMaxLength(col->maxLength());
         QPersistentModelIndex persistent(index);
         connect(edit, &ButtonLineEdit::buttonClicked, this, [this, edit, col] {
             // Whatever was typed is committed first; the picker then writes the field itself.
@@ -150,6 +152,8 @@ QWidget *GridItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
     default: {
         auto *edit = new QLineEdit(parent);
         edit->setFrame(false);
+        if (col->maxLength() > 0)
+            edit->setMaxLength(col->maxLength());
         return edit;
     }
     }

@@ -69,6 +69,19 @@ const Case kCases[] = {
      "Provider=PostgreSQL;Data Source=127.0.0.1;Port=5433;Initial Catalog=vorn;User ID=v;"
      "Password='it''s'",
      Engine::PostgreSQL, "QPSQL", "vorn", "127.0.0.1", 5433, "v", "it's", true},
+    // A port that is not a number fails the connection instead of falling back to the
+    // default port.
+    {"PostgreSQLPortNotANumber",
+     "Provider=PostgreSQL;Data Source=127.0.0.1;Port=54x2;Initial Catalog=vorn;User ID=v;"
+     "Password=secret",
+     Engine::PostgreSQL, "QPSQL", "vorn", "127.0.0.1", -1, "v", "secret", false},
+    {"PostgreSQLPortOutOfRange", "Provider=PostgreSQL;Data Source=h;Port=70000;Initial Catalog=c",
+     Engine::PostgreSQL, "QPSQL", "c", "h", -1, "", "", false},
+    {"SqlServerPortNotANumber", "Provider=SQLOLEDB;Data Source=h,14x3;Initial Catalog=c",
+     Engine::SqlServer, "QODBC",
+     "DRIVER={FreeTDS};SERVER=h;PORT=14x3;DATABASE=c;UID=;PWD=;TDS_Version=7.4;"
+     "ClientCharset=UTF-8",
+     "h", -1, "", "", false},
     {"Empty", "", Engine::None, "", "", "", -1, "", "", false},
     {"UnknownProvider", "Provider=Jet;Password=secret;Data Source=x", Engine::None, "", "", "", -1,
      "", "secret", false},
@@ -76,5 +89,36 @@ const Case kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, ConnectionStringMapping, ::testing::ValuesIn(kCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+TEST(ConnectionStringOptions, ReadModeAndBusyTimeout)
+{
+    struct Option
+    {
+        const char *oleDb;
+        bool readOnly;
+        int busyTimeoutMs;
+        bool ok;
+    };
+    const Option options[] = {
+        {"Provider=SQLite;Data Source=/a.db", false, 30000, true},
+        {"Provider=SQLite;Data Source=/a.db;Mode=Read", true, 30000, true},
+        {"Provider=SQLite;Data Source=/a.db;Mode=Read|Share Deny None", true, 30000, true},
+        {"Provider=SQLite;Data Source=/a.db;Mode=ReadWrite", false, 30000, true},
+        {"Provider=SQLite;Data Source=/a.db;Busy Timeout=250", false, 250, true},
+        {"Provider=PostgreSQL;Data Source=h;Initial Catalog=c;Mode=Read;Busy Timeout=0", true, 0,
+         true},
+        {"Provider=SQLite;Data Source=/a.db;Busy Timeout=soon", false, 30000, false},
+    };
+    for (const Option &o : options) {
+        const ConnectionSpec spec = parseConnectionString(QString::fromUtf8(o.oleDb));
+        EXPECT_EQ(spec.readOnly, o.readOnly) << o.oleDb;
+        EXPECT_EQ(spec.busyTimeoutMs, o.busyTimeoutMs) << o.oleDb;
+        EXPECT_EQ(spec.error.isEmpty(), o.ok) << o.oleDb;
+    }
+}
 
 } // namespace

@@ -115,6 +115,11 @@ const MatchCase matchCases[] = {
     {"underscore takes a surrogate pair", u"CYName like '_布'", {6}},
     {"two underscores are too many for one character", u"CYName like '__布'", {2}},
     {"character outside the BMP", u"CYName like '%\U00020000%'", {6}},
+    {"an underscore in brackets is itself", u"Note like '%x[_]y%'", {6}},
+    {"a bracketed underscore matches no other character", u"CYNO like 'CP12[_]01'", {}},
+    {"a percent sign in brackets is itself", u"Note like '%[%]%'", {}},
+    {"an opening bracket in brackets is itself", u"CYNO like '[[]%'", {}},
+    {"brackets around other characters are plain text", u"CYNO like '[C]%'", {}},
     {"like on a number column reads its text", u"Price like '12%'", {0, 3}},
     // =
     {"= is exact, case included", u"cyno = 'cp120'", {}},

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "StoreRefusal.h"
+
+#include <QString>
+
+namespace vorn {
+
+// The cause of a database failure in the user's words ("数据库只读，不能保存。"); empty for
+// a failure of no known kind.
+QString dbFailureCause(DbFailure failure);
+
+// The message for a failed action: the window's own words for what failed ("保存失败!"),
+// followed by the cause on a line of its own when it is known.
+QString failureText(const QString &what, DbFailure failure);
+
+// Tells the user that `what` failed and why, the engine's own text in the message's detail
+// (never a connection string: the drivers' texts do not carry it).
+void tellFailure(const QString &title, const QString &what, const StoreFailure &failure);
+
+} // namespace vorn
