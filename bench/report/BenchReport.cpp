@@ -62,8 +62,8 @@ void fill(WorkingDataset &set, const QStringList &header, const QList<QStringLis
     for (const QString &h : header)
         fields.append({h, FieldType::String, 100});
     for (const auto &[name, value] : extra)
-        fields.append({name, value.typeId() == QMetaType::Double ? FieldType::Number
-                                                                 : FieldType::String,
+        fields.append({name,
+                       value.typeId() == QMetaType::Double ? FieldType::Number : FieldType::String,
                        100});
     set.defineFrom(fields);
     for (const QStringList &r : rows) {
