@@ -153,7 +153,8 @@ int qr(const QStringList &args)
         if (!maker.make(key.trimmed()))
             return 1;
         // Kept under the key's name, as the peer keeps its pictures, to be compared.
-        if (!QFile::rename(maker.picturePath(), args[2] + u'/' + key.trimmed() + u".bmp"))
+        if (!QFile::rename(maker.picturePath(),
+                           args[2] + QStringLiteral("/") + key.trimmed() + QStringLiteral(".bmp")))
             return 1;
     }
     return 0;
