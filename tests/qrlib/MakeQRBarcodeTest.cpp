@@ -56,8 +56,9 @@ TEST(MakeQRBarcodeTest, WritesABitmapThatScansBackToTheText)
         EXPECT_EQ(picture.width() % c.moduleSize, 0);
         const int modules = picture.width() / c.moduleSize - 2 * c.quietZone;
         EXPECT_EQ((modules - 21) % 4, 0) << modules; // 21, 25, 29, ... modules a side
-        if (c.moduleSize > 1 || c.quietZone > 0)     // zbar needs a little room to read
+        if (c.moduleSize > 1 || c.quietZone > 0) {   // zbar needs a little room to read
             EXPECT_EQ(scan(path), QString::fromUtf8(c.text));
+        }
     }
 }
 
@@ -67,7 +68,7 @@ TEST(MakeQRBarcodeTest, RefusesWhatItCannotDoAndSaysWhy)
     QTemporaryDir dir;
     const QByteArray ok = QFile::encodeName(dir.filePath(QStringLiteral("a.bmp")));
     const QByteArray noFolder = QFile::encodeName(dir.filePath(QStringLiteral("none/a.bmp")));
-    const QByteArray longText(400, 'x');
+    const QByteArray longText(3000, 'x'); // more than version 40 holds at level H
     struct Case
     {
         const char *what;
@@ -82,7 +83,7 @@ TEST(MakeQRBarcodeTest, RefusesWhatItCannotDoAndSaysWhy)
         {"level 4", "A", 1, 3, 4, 0, ok.constData(), 3, MAKEQR_BAD_ARGUMENT},
         {"version 41", "A", 1, 3, 3, 41, ok.constData(), 3, MAKEQR_BAD_ARGUMENT},
         {"quiet zone -1", "A", 1, 3, 3, 0, ok.constData(), -1, MAKEQR_BAD_ARGUMENT},
-        {"too long for version 1", longText.constData(), int(longText.size()), 3, 3, 1,
+        {"too long for any version", longText.constData(), int(longText.size()), 3, 3, 0,
          ok.constData(), 3, MAKEQR_ENCODE_FAILED},
         {"folder missing", "A", 1, 3, 3, 0, noFolder.constData(), 3, MAKEQR_WRITE_FAILED},
     };
