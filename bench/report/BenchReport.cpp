@@ -5,8 +5,9 @@
 //   bench_report sheet SHEET.csv OUT.pdf
 //       the 200-line sample-taking sheet (Report/拿样清单.rmf) over the rows of the CSV
 //   bench_report qr KEYS.txt LIBRARY.so OUTDIR
-//       one QR picture per key through Make, the library loaded by file name as the run does
-// Prints nothing on success; exit status 1 on any failure.
+//       one QR picture per key through Make, the library loaded by file name as the run does;
+//       prints the milliseconds of the loop
+// Exit status 1 on any failure.
 #include "common/LabelRun.h"
 #include "common/QrPicture.h"
 #include "common/ReportSheet.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLibrary>
 #include <QTemporaryDir>
@@ -62,8 +64,8 @@ void fill(WorkingDataset &set, const QStringList &header, const QList<QStringLis
     for (const QString &h : header)
         fields.append({h, FieldType::String, 100});
     for (const auto &[name, value] : extra)
-        fields.append({name, value.typeId() == QMetaType::Double ? FieldType::Number
-                                                                 : FieldType::String,
+        fields.append({name,
+                       value.typeId() == QMetaType::Double ? FieldType::Number : FieldType::String,
                        100});
     set.defineFrom(fields);
     for (const QStringList &r : rows) {
@@ -149,13 +151,18 @@ int qr(const QStringList &args)
         return 1;
     QrPicture maker(folder.path());
     QDir().mkpath(args[2]);
+    QElapsedTimer timer;
+    timer.start();
     for (const QString &key : keys) {
         if (!maker.make(key.trimmed()))
             return 1;
         // Kept under the key's name, as the peer keeps its pictures, to be compared.
-        if (!QFile::rename(maker.picturePath(), args[2] + u'/' + key.trimmed() + u".bmp"))
+        if (!QFile::rename(maker.picturePath(),
+                           args[2] + QStringLiteral("/") + key.trimmed() + QStringLiteral(".bmp")))
             return 1;
     }
+    // The loop alone, without starting the process.
+    std::printf("%.3f\n", timer.nsecsElapsed() / 1e6);
     return 0;
 }
 

@@ -7,7 +7,9 @@
 #   (b) the 200-line sample-taking sheet to PDF: ours (Report/拿样清单.rmf) against
 #       reportlab's LongTable (the peer's script)
 #   (c) 1,000 QR pictures: ours (Make loaded by file name, as the run does) against a C
-#       program calling libqrencode directly (the peer's qr_bmp.c)
+#       program calling libqrencode directly with the same options (QrDirect.c, the BMP
+#       writing of the peers' qr_bmp.c); the loops are timed inside the processes, the
+#       processes as a whole too
 # Memory: ours for 250 and for 1,000 labels, to show it does not grow with the labels.
 #
 # usage: bench/report/run.sh [build-dir]     default build-dir: build/ in the repository
@@ -23,8 +25,8 @@ rounds=${ROUNDS:-5}
 peers=$(cd "${PEERS:-$root/../shared/peers}" && pwd)
 bin="$build/bench/report/bench_report"
 lib="$build/bin/libMakeQRBarcode.so"
-[[ -x "$bin" && -f "$lib" ]] || {
-    echo "build bench_report first: make -C $build bench_report" >&2
+[[ -x "$bin" && -x "$build/bench/report/bench_qr_direct" && -f "$lib" ]] || {
+    echo "build the benchmarks first: make -C $build bench_report bench_qr_direct" >&2
     exit 1
 }
 need=()
@@ -49,19 +51,19 @@ cd "$work"
 /usr/bin/python3 "$P/label_data.py" 250 labels250.csv
 /usr/bin/python3 "$P/label_data.py" 200 sheet.csv CYNo CYName CYEName CYCF CYMF CYKZ CYColor CYPriceM
 tail -n +2 labels.csv | cut -d, -f1 >keys.txt
-gcc -O2 -o qr_bmp "$P/qr_bmp.c" $(pkg-config --cflags --libs libqrencode)
 sed "s#/tmp/peers-labels/labels.csv#$work/labels.csv#" "$P/label60x40.glabels" >gl.glabels
 
 # One timed case: wall seconds, CPU seconds and peak memory (kB) appended to its file.
 timed() {
     local name=$1
     shift
-    /usr/bin/time -f "%e %U %S %M" -o "$work/t" "$@" >/dev/null 2>"$work/err" || {
+    /usr/bin/time -f "%e %U %S %M" -o "$work/t" "$@" >"$work/out" 2>"$work/err" || {
         cat "$work/err" >&2
         echo "$name failed" >&2
         exit 1
     }
     echo "$(cat "$work/t")" >>"$work/$name.txt"
+    [[ ! -s "$work/out" ]] || cat "$work/out" >>"$work/$name.loop.txt"
 }
 for ((i = 0; i < rounds; i++)); do
     timed labels.ours "$bin" labels labels.csv "$here/label60x40.rmf" "$lib" ours-labels.pdf
@@ -71,7 +73,7 @@ for ((i = 0; i < rounds; i++)); do
     timed sheet.reportlab /usr/bin/python3 "$P/rl_sheet.py" sheet.csv rl-sheet.pdf
     rm -rf qr-ours qr-peer && mkdir qr-peer
     timed qr.ours "$bin" qr keys.txt "$lib" qr-ours
-    timed qr.libqrencode ./qr_bmp keys.txt qr-peer
+    timed qr.libqrencode "$build/bench/report/bench_qr_direct" keys.txt qr-peer
     timed labels250.ours "$bin" labels labels250.csv "$here/label60x40.rmf" "$lib" ours-250.pdf
 done
 
@@ -139,6 +141,11 @@ for title, ours, others, goal in cases:
         ratio = o[0] / m[0]
         verdict = "met" if ratio <= goal else "**not met**"
         print(f"| | {p.split('.', 1)[1]} | {m[0]:.0f} | {m[1]:.0f} | {m[2]:.1f} | {ratio:.2f} | ≤ {goal} ({verdict}) |")
+def loop(name):
+    return statistics.median(float(l) for l in open(f"{work}/{name}.loop.txt"))
+lo, lp = loop("qr.ours"), loop("qr.libqrencode")
+verdict = "met" if lo / lp <= 1.5 else "**not met**"
+print(f"| (c) the loops alone, timed inside the processes | ours {lo:.0f} ms | libqrencode {lp:.0f} ms | | | {lo / lp:.2f} | ≤ 1.5 ({verdict}) |")
 a, b = med("labels250.ours"), med("labels.ours")
 print(f"\nMemory of the label run: {a[2]:.1f} MB peak for 250 labels, {b[2]:.1f} MB for 1,000 "
       "(each label is drawn into the PDF as soon as it is laid out).\n")

@@ -3,6 +3,7 @@
 // person at the preview are stood in for.
 #include "common/LabelRun.h"
 #include "MemoryDataSet.h"
+#include "ProgramFolder.h"
 #include "ReportStandIns.h"
 #include "UiStandIns.h"
 #include "XlsReadBack.h"
@@ -22,38 +23,13 @@ using namespace vorn::test;
 
 namespace {
 
-const QString installed = QStringLiteral(VORN_PROGRAM_FOLDER);
-
-// A host program's folder: the shipped templates in Report/ and, unless told otherwise, the
-// QR library.
-class ProgramFolder
+// Writes a file of the test's own (a faulty template).
+void writeFile(const QString &file, const QByteArray &bytes)
 {
-public:
-    explicit ProgramFolder(bool withLibrary = true)
-    {
-        QDir(m_dir.path()).mkpath(QStringLiteral("Report"));
-        const QDir shipped(installed + QStringLiteral("/Report"));
-        for (const QString &f : shipped.entryList({QStringLiteral("*.rmf")}, QDir::Files))
-            QFile::copy(shipped.filePath(f), path() + QStringLiteral("/Report/") + f);
-        if (withLibrary)
-            QFile::copy(installed + QStringLiteral("/libMakeQRBarcode.so"), library());
-    }
-    QString path() const { return m_dir.path(); }
-    QString library() const { return path() + QStringLiteral("/libMakeQRBarcode.so"); }
-    QString templatePath(const char *name) const
-    {
-        return path() + QStringLiteral("/Report/") + u(name) + QStringLiteral(".rmf");
-    }
-    void write(const QString &file, const QByteArray &bytes) const
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-    }
-
-private:
-    QTemporaryDir m_dir;
-};
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
 
 // Products as the archive lists them: key, number, names, composition, width, weight.
 void fillProducts(WorkingDataset &set, int count)
@@ -310,14 +286,14 @@ TEST_F(LabelRunTest, FailuresStopTheRunWithTheirMessages)
         SCOPED_TRACE(c.what);
         ProgramFolder folder(c.setup != NoLibrary && c.setup != LibraryWithoutMake);
         if (c.setup == NoTemplate)
-            QFile::remove(folder.templatePath(c.templateName));
+            QFile::remove(folder.templatePath(u(c.templateName)));
         if (c.setup == LibraryWithoutMake) { // a real library, but not the QR maker
             ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/lib/x86_64-linux-gnu/libqrencode.so.4"),
                                     folder.library()));
         }
         if (c.setup == FaultyTemplate)
-            folder.write(folder.templatePath(c.templateName),
-                         "[page]\nsize = 60x40\n[data]\nheight = 20\ntext x=1 y=1 text=[CYNo]\n");
+            writeFile(folder.templatePath(u(c.templateName)),
+                      "[page]\nsize = 60x40\n[data]\nheight = 20\ntext x=1 y=1 text=[CYNo]\n");
         fillProducts(products, 3);
         tick(products, c.ticked);
         products.setRecNo(1);
@@ -334,7 +310,7 @@ TEST_F(LabelRunTest, FailuresStopTheRunWithTheirMessages)
         } else {
             ASSERT_EQ(messages.shown().size(), 1);
             const QString expected = QString::fromUtf8(c.message) == u("没有找")
-                                         ? u("没有找") + folder.templatePath(c.templateName)
+                                         ? u("没有找") + folder.templatePath(u(c.templateName))
                                          : u(c.message);
             if (c.setup == FaultyTemplate) {
                 EXPECT_TRUE(messages.last().text.startsWith(expected));
@@ -399,12 +375,12 @@ TEST_F(LabelRunTest, WithoutAPrinterTheRunSaysSoOnceAndStops)
 TEST_F(LabelRunTest, TheFocusedRowsLabelIsPreviewedWithTheTemplateCheckedFirst)
 {
     {
-        ProgramFolder folder(false);                    // neither the library …
-        QFile::remove(folder.templatePath("样品标签")); // … nor the template
+        ProgramFolder folder(false);                       // neither the library …
+        QFile::remove(folder.templatePath(u("样品标签"))); // … nor the template
         products.setRecNo(1);
         const LabelRunResult r = PreviewFocusedLabel(&products, folder.path());
         EXPECT_EQ(r.pictures, 0);
-        EXPECT_EQ(messages.texts(), QStringList{u("没有找") + folder.templatePath("样品标签")});
+        EXPECT_EQ(messages.texts(), QStringList{u("没有找") + folder.templatePath(u("样品标签"))});
     }
     messages.clear();
     ProgramFolder folder;
@@ -509,10 +485,11 @@ TEST_F(SheetTest, ThePreviewOffersTheRowsAsXls)
     letter.rows = nullptr;
     ASSERT_TRUE(RunSheet(letter));
     EXPECT_FALSE(bool(printer.jobs().last().preview.exportRows));
-    QFile::remove(folder.templatePath("拿样清单(无单价)"));
+    QFile::remove(folder.templatePath(u("拿样清单(无单价)")));
     messages.clear();
     EXPECT_FALSE(RunSheet(request(folder, "拿样清单(无单价)")));
-    EXPECT_EQ(messages.texts(), QStringList{u("没有找") + folder.templatePath("拿样清单(无单价)")});
+    EXPECT_EQ(messages.texts(),
+              QStringList{u("没有找") + folder.templatePath(u("拿样清单(无单价)"))});
     EXPECT_EQ(printer.jobs().size(), 2);
 }
 

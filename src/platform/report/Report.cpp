@@ -79,6 +79,8 @@ constexpr double mmPerInch = 25.4;
 // Text is measured at the PDF writer's resolution, so that wrapped lines break where they are
 // drawn.
 constexpr double measureDpi = 1200;
+// Text inside a bordered cell keeps this distance from the left and right lines.
+constexpr double cellPadding = 0.8;
 
 // Where a [name] of a template comes from, decided once per prepare().
 struct Ref
@@ -272,7 +274,8 @@ private:
             if (s.isEmpty())
                 continue;
             const QFontMetricsF fm(m_out.fonts()[fontIndex(it.font)], &m_measure);
-            const double widthPx = it.rect.width() * measureDpi / mmPerInch;
+            const double width = it.rect.width() - (it.border ? 2 * cellPadding : 0);
+            const double widthPx = width * measureDpi / mmPerInch;
             const QRectF need =
                 fm.boundingRect(QRectF(0, 0, widthPx, 1e9), Qt::TextWordWrap | Qt::AlignLeft, s);
             const double needMm = need.height() * mmPerInch / measureDpi + 0.6;
@@ -317,6 +320,8 @@ private:
                 }
                 if (op.text.isEmpty())
                     continue;
+                if (it.border)
+                    op.rect.adjust(cellPadding, 0, -cellPadding, 0);
                 break;
             }
             case ReportItem::Kind::Picture: {

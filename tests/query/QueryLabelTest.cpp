@@ -1,0 +1,83 @@
+// The query view's labels on every engine: 标签打印 asks for the printer first, 标签预览
+// previews; both over the ticked rows, as the archive window's run.
+#include "DbTestHelpers.h"
+#include "ProgramFolder.h"
+#include "ReportStandIns.h"
+#include "TestContext.h"
+#include "TestDatabase.h"
+#include "UiStandIns.h"
+#include "common/GridLayout.h"
+#include "common/WorkingDataset.h"
+#include "query/TfrmCPManageCX.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace vorn;
+using namespace vorn::test;
+
+namespace {
+
+class QueryLabelTest : public DatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        if (IsSkipped())
+            return;
+        QFile::remove(GridLayoutPath(QStringLiteral("样品列表查询"), QStringLiteral("样品管理")));
+        Connection &c = connection();
+        addCategory(c, QStringLiteral("C1"), QStringLiteral("-1"), 0, QStringLiteral("棉布"), 1);
+        for (int i = 1; i <= 3; ++i)
+            addProduct(c, QStringLiteral("P%1").arg(i), QStringLiteral("C1"),
+                       QStringLiteral("A%1").arg(i * 100));
+        session.settings.programFolder = folder.path();
+        window = std::make_unique<TfrmCPManageCX>(nullptr, session.over(&connection()));
+        window->show();
+        window->categories()->locate(u"CPID", QStringLiteral("C1"));
+        window->cxDBTreeList1DblClick();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        DatabaseTest::TearDown();
+    }
+    void tick(int row)
+    {
+        WorkingDataset *p = window->products();
+        p->setValue(row, p->fieldIndex(u"Ssel"), true);
+    }
+
+    ProgramFolder folder;
+    TestContext session;
+    MessageRecorder messages;
+    PrinterRecorder printer;
+    std::unique_ptr<TfrmCPManageCX> window;
+};
+
+TEST_P(QueryLabelTest, PrintAsksForThePrinterAndPreviewShows)
+{
+    ASSERT_EQ(window->products()->recordCount(), 3);
+    tick(0);
+    tick(1);
+    window->button(QStringLiteral("ToolButton4"))->click();
+    ASSERT_EQ(printer.jobs().size(), 2);
+    for (const PrinterRecorder::Job &job : printer.jobs()) {
+        EXPECT_EQ(job.kind, PrinterRecorder::Job::Kind::Print);
+        EXPECT_TRUE(job.withDialog);
+    }
+    window->button(QStringLiteral("ToolButton10"))->click();
+    ASSERT_EQ(printer.jobs().size(), 4);
+    EXPECT_EQ(printer.jobs()[3].kind, PrinterRecorder::Job::Kind::Preview);
+    EXPECT_TRUE(printer.jobs()[3].report.pageTexts(0).contains(QStringLiteral("A200")));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(window->products()->fieldText(u"CYID"), QStringLiteral("P2"));
+    EXPECT_EQ(window->findChild<QLineEdit *>(QStringLiteral("Edit1"))->text(), QStringLiteral("1"));
+}
+
+VORN_ON_EVERY_ENGINE(QueryLabelTest);
+
+} // namespace
