@@ -149,6 +149,12 @@ print(f"| (c) the loops alone, timed inside the processes | ours {lo:.0f} ms | l
 a, b = med("labels250.ours"), med("labels.ours")
 print(f"\nMemory of the label run: {a[2]:.1f} MB peak for 250 labels, {b[2]:.1f} MB for 1,000 "
       "(each label is drawn into the PDF as soon as it is laid out).\n")
+print("Notes: ours makes each label as the label run does (QR picture through the library, template read, "
+      "laid out, drawn into the PDF); the peers draw from the same CSV. The QR floor writes 24-bit bitmaps "
+      "as the peers' qr_bmp.c does, ours writes 1-bit ones (the same modules, a twentieth of the bytes), "
+      "which is why our loop can be the faster one; both encode at level H with the smallest version. "
+      "The peers' sheet fits more lines on a page (4 pages against our 6: our rows are 6 mm high, wrapped "
+      "cells grow). Qt's PDF writer keeps page sizes in whole points (170 x 113 pt for 60 x 40 mm).\n")
 print("Outputs read back:\n")
 for c in checks:
     print(f"- {c}")
