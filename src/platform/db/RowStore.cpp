@@ -3,6 +3,7 @@
 #include "DbError.h"
 
 #include <QLocale>
+#include <QStringDecoder>
 
 namespace vorn {
 
@@ -117,6 +118,55 @@ void RowStore::setText(int row, int col, QStringView text)
         c.arena.append(text);
     }
     len = n;
+}
+
+void RowStore::setReal(int row, int col, double value)
+{
+    Column &c = m_cols[col];
+    if (m_fields[col].type != FieldType::Number) {
+        setValue(row, col, QVariant(value));
+        return;
+    }
+    c.reals[row] = value;
+    c.nulls[row] = 0;
+}
+
+void RowStore::setInteger(int row, int col, qint64 value)
+{
+    Column &c = m_cols[col];
+    switch (m_fields[col].type) {
+    case FieldType::Integer:
+        c.ints[row] = value;
+        break;
+    case FieldType::Number:
+        c.reals[row] = double(value);
+        break;
+    default:
+        setValue(row, col, QVariant(qlonglong(value)));
+        return;
+    }
+    c.nulls[row] = 0;
+}
+
+void RowStore::setUtf8Text(int row, int col, QByteArrayView utf8)
+{
+    Column &c = m_cols[col];
+    if (m_fields[col].type != FieldType::String || c.len[row] > 0) {
+        setText(row, col, QString::fromUtf8(utf8));
+        return;
+    }
+    // UTF-16 never takes more code units than UTF-8 takes bytes: decode into room at the end
+    // of the arena, then give back what the text did not need (the arena's capacity stays).
+    static thread_local QStringDecoder decoder(QStringDecoder::Utf8,
+                                               QStringDecoder::Flag::Stateless);
+    const qsizetype start = c.arena.size();
+    c.arena.resize(start + utf8.size());
+    QChar *begin = c.arena.data() + start;
+    const qsizetype n = decoder.appendToBuffer(begin, utf8) - begin;
+    c.arena.resize(start + n);
+    c.start[row] = quint32(start);
+    c.len[row] = quint32(n);
+    c.nulls[row] = 0;
 }
 
 void RowStore::setValue(int row, int col, const QVariant &value)
