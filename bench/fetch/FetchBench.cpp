@@ -32,6 +32,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstdio>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -50,6 +51,13 @@ long residentKb()
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 long peakResidentKb()
 {
     long kb = 0;
@@ -65,7 +73,7 @@ long peakResidentKb()
 
 struct Options
 {
-    QString connection, kase, category, code, pattern, emit;
+    QString connection, kase, category, code, pattern, emitPath;
     int repeat = 0;
 };
 
@@ -141,7 +149,7 @@ bool emitStatement(const Query &q, const Options &o, Engine engine)
     QString kinds;
     for (const FieldDef &f : q.fields())
         kinds += f.type == FieldType::Integer ? u'i' : f.type == FieldType::Number ? u'n' : u't';
-    QFile f(o.emit);
+    QFile f(o.emitPath);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     f.write(out.simplified().toUtf8() + '\n' + kinds.toUtf8() + '\n');
@@ -172,7 +180,7 @@ int main(int argc, char **argv)
         else if (k == u"--repeat")
             o.repeat = v.toInt();
         else if (k == u"--emit")
-            o.emit = v;
+            o.emitPath = v;
     }
     if (o.connection.isEmpty() || o.kase.isEmpty()) {
         std::fprintf(stderr, "usage: bench_fetch --connection <OLE DB> --case <case> ...\n");
@@ -188,15 +196,17 @@ int main(int argc, char **argv)
     try {
         Query q(&connection);
         WorkingDataset cds;
-        if (!o.emit.isEmpty()) {
+        if (!o.emitPath.isEmpty()) {
             select(connection, q, o);
             return emitStatement(q, o, connection.engine()) ? 0 : 3;
         }
         const long before = residentKb();
         QElapsedTimer timer;
+        const double cpu = cpuMs();
         timer.start();
         fetch(connection, q, cds, o);
         const double first = timer.nsecsElapsed() / 1e6;
+        const double firstCpu = cpuMs() - cpu;
         const long held = residentKb() - before;
         const long peak = peakResidentKb();
         std::vector<double> more;
@@ -207,9 +217,9 @@ int main(int argc, char **argv)
         }
         std::sort(more.begin(), more.end());
         const double median = more.empty() ? first : more[more.size() / 2];
-        std::printf("first_ms=%.4f median_ms=%.4f rows=%d checksum=%016llx held_kb=%ld "
-                    "peak_kb=%ld\n",
-                    first, median, cds.recordCount(), checksum(cds), held, peak);
+        std::printf("first_ms=%.4f first_cpu_ms=%.4f median_ms=%.4f rows=%d checksum=%016llx "
+                    "held_kb=%ld peak_kb=%ld\n",
+                    first, firstCpu, median, cds.recordCount(), checksum(cds), held, peak);
     } catch (const DbError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 3;

@@ -23,9 +23,17 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <string>
+#include <time.h>
 #include <vector>
 
 namespace {
+
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 double nowMs()
 {
@@ -71,6 +79,7 @@ volatile long long g_sink;
 struct Timings
 {
     double first = 0;
+    double firstCpu = 0;
     std::vector<double> more;
     long long rows = 0;
     unsigned long long checksum = 0;
@@ -132,6 +141,7 @@ Timings floorSqlite(const char *file, const Statement &s, int repeat)
     sqlite3_exec(db, "PRAGMA cache_size = -65536; PRAGMA temp_store = MEMORY", nullptr, nullptr,
                  nullptr);
     const double opened = nowMs();
+    const double openedCpu = cpuMs();
     (void)start;
     sqlite3_stmt *st = nullptr;
     if (sqlite3_prepare_v3(db, s.sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) !=
@@ -139,6 +149,7 @@ Timings floorSqlite(const char *file, const Statement &s, int repeat)
         fail("prepare", sqlite3_errmsg(db));
     t.rows = runSqlite(st, s, sink, nullptr);
     t.first = nowMs() - opened;
+    t.firstCpu = cpuMs() - openedCpu;
     for (int i = 0; i < repeat; ++i) {
         const double a = nowMs();
         runSqlite(st, s, sink, nullptr);
@@ -206,12 +217,14 @@ Timings floorPostgres(const char *conninfo, const Statement &s, int repeat)
     if (PQstatus(pg) != CONNECTION_OK)
         fail("connect", PQerrorMessage(pg));
     const double opened = nowMs();
+    const double openedCpu = cpuMs();
     PGresult *p = PQprepare(pg, "floor", s.sql.c_str(), int(s.values.size()), nullptr);
     if (PQresultStatus(p) != PGRES_COMMAND_OK)
         fail("prepare", PQerrorMessage(pg));
     PQclear(p);
     t.rows = runPostgres(pg, s, sink, nullptr);
     t.first = nowMs() - opened;
+    t.firstCpu = cpuMs() - openedCpu;
     for (int i = 0; i < repeat; ++i) {
         const double a = nowMs();
         runPostgres(pg, s, sink, nullptr);
@@ -241,7 +254,7 @@ int main(int argc, char **argv)
     std::vector<double> more = t.more;
     std::sort(more.begin(), more.end());
     const double median = more.empty() ? t.first : more[more.size() / 2];
-    std::printf("first_ms=%.4f median_ms=%.4f rows=%lld checksum=%016llx\n", t.first, median,
-                t.rows, t.checksum);
+    std::printf("first_ms=%.4f first_cpu_ms=%.4f median_ms=%.4f rows=%lld checksum=%016llx\n",
+                t.first, t.firstCpu, median, t.rows, t.checksum);
     return 0;
 }

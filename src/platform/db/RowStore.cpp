@@ -155,15 +155,23 @@ void RowStore::setUtf8Text(int row, int col, QByteArrayView utf8)
         setText(row, col, QString::fromUtf8(utf8));
         return;
     }
-    // UTF-16 never takes more code units than UTF-8 takes bytes: decode into room at the end
-    // of the arena, then give back what the text did not need (the arena's capacity stays).
+    // UTF-16 never takes more code units than UTF-8 takes bytes: a value of a usual size is
+    // decoded on the stack and appended in one step (sizing the arena twice per value, to
+    // decode into it in place, cost more than the copy).
     static thread_local QStringDecoder decoder(QStringDecoder::Utf8,
                                                QStringDecoder::Flag::Stateless);
     const qsizetype start = c.arena.size();
-    c.arena.resize(start + utf8.size());
-    QChar *begin = c.arena.data() + start;
-    const qsizetype n = decoder.appendToBuffer(begin, utf8) - begin;
-    c.arena.resize(start + n);
+    qsizetype n;
+    QChar buffer[512];
+    if (utf8.size() <= qsizetype(std::size(buffer))) {
+        n = decoder.appendToBuffer(buffer, utf8) - buffer;
+        c.arena.append(buffer, n);
+    } else {
+        c.arena.resize(start + utf8.size());
+        QChar *begin = c.arena.data() + start;
+        n = decoder.appendToBuffer(begin, utf8) - begin;
+        c.arena.resize(start + n);
+    }
     c.start[row] = quint32(start);
     c.len[row] = quint32(n);
     c.nulls[row] = 0;
