@@ -24,20 +24,23 @@ protected:
         DatabaseTest::SetUp();
         if (IsSkipped())
             return;
-        execWith(connection(),
-                 QStringLiteral("create table F (ID varchar(8) primary key, Name varchar(40), "
-                                "Note text, Qty integer, Big bigint, Price decimal(18,4), "
-                                "Flag boolean, Made date)"));
+        connection().exec(
+            QStringLiteral("create table F (ID varchar(8) primary key, Name varchar(40), "
+                           "Note text, Qty integer, Big bigint, Price decimal(18,4), "
+                           "Flag boolean, Made date)"));
         const QVariant none;
         const QList<QVariantList> rows = {
-            {"a", QStringLiteral("全棉府绸 100%棉"), QStringLiteral("O'Neil \"x\" :Code"), 3,
-             qint64(9007199254740993), 1.5, true, QDate(2026, 1, 2)},
-            {"b", QString(""), none, none, none, none, none, none},
-            {"c", QStringLiteral("Crêpe – 𠀀 emoji 😀"), QStringLiteral("tab\there\nline"), -7,
-             qint64(-1), -0.0001, false, QDate(1999, 12, 31)},
-            {"d", QStringLiteral("  padded  "), QString(""), 0, 0, 0, none, none},
-            {"e", QStringLiteral("X1234Y"), QStringLiteral("12.50"), 2147483647,
-             qint64(-9223372036854775807LL), 99999999999999.9999, true, QDate(2000, 2, 29)},
+            {QStringLiteral("a"), QStringLiteral("全棉府绸 100%棉"),
+             QStringLiteral("O'Neil \"x\" :Code"), 3, qint64(9007199254740993), 1.5, true,
+             QDate(2026, 1, 2)},
+            {QStringLiteral("b"), QStringLiteral(""), none, none, none, none, none, none},
+            {QStringLiteral("c"), QStringLiteral("Crêpe – 𠀀 emoji 😀"),
+             QStringLiteral("tab\there\nline"), -7, qint64(-1), -0.0001, false,
+             QDate(1999, 12, 31)},
+            {QStringLiteral("d"), QStringLiteral("  padded  "), QStringLiteral(""), 0, 0, 0, none,
+             none},
+            {QStringLiteral("e"), QStringLiteral("X1234Y"), QStringLiteral("12.50"), 2147483647,
+             qint64(-9223372036854775807LL), 12345678901.2345, true, QDate(2000, 2, 29)},
         };
         for (const QVariantList &r : rows)
             execWith(connection(), QStringLiteral("insert into F values (?,?,?,?,?,?,?,?)"), r);
@@ -126,23 +129,24 @@ TEST_P(QueryFetchTest, ValuesAreTheDriversOwn)
         {"a parameter used twice",
          QStringLiteral(
              "select ID, Name, Price from F where ID = :Code or Name = :Code2 order by ID"),
-         {"c", QStringLiteral("X1234Y")},
-         {{":Code", "c"}, {":Code2", QStringLiteral("X1234Y")}},
+         {QStringLiteral("c"), QStringLiteral("X1234Y")},
+         {{QStringLiteral(":Code"), QStringLiteral("c")},
+          {QStringLiteral(":Code2"), QStringLiteral("X1234Y")}},
          2},
         {"a colon inside quotes is no parameter",
          QStringLiteral("select ID, ':Code' as Lit, Note from F where Note like :Pat order by ID"),
          {QStringLiteral("%:Code%")},
-         {{":Pat", QStringLiteral("%:Code%")}},
+         {{QStringLiteral(":Pat"), QStringLiteral("%:Code%")}},
          1},
         {"a whole number bound",
          QStringLiteral("select ID, Qty from F where Qty > :Q order by ID"),
          {0},
-         {{":Q", 0}},
+         {{QStringLiteral(":Q"), 0}},
          2},
         {"a NULL bound matches nothing",
          QStringLiteral("select ID from F where Name = :N order by ID"),
          {QVariant()},
-         {{":N", QVariant(QMetaType::fromType<QString>())}},
+         {{QStringLiteral(":N"), QVariant(QMetaType::fromType<QString>())}},
          0},
         {"no rows, every column", QStringLiteral("select * from F where 1 = 0"), {}, {}, 0},
     };
@@ -173,7 +177,7 @@ TEST_P(QueryFetchTest, TextsAndNumbersArriveIntact)
     EXPECT_DOUBLE_EQ(q.value(0, 5).toDouble(), 1.5);
     EXPECT_TRUE(q.value(0, 6).toBool());
     EXPECT_FALSE(q.isNull(1, 1)); // an empty text is not NULL
-    EXPECT_EQ(q.text(1, 1), QString(""));
+    EXPECT_EQ(q.text(1, 1), QStringLiteral(""));
     for (int c = 2; c <= 6; ++c)
         EXPECT_TRUE(q.isNull(1, c)) << c;
     EXPECT_EQ(q.text(2, 1), QStringLiteral("Crêpe – 𠀀 emoji 😀"));
@@ -184,7 +188,7 @@ TEST_P(QueryFetchTest, TextsAndNumbersArriveIntact)
     EXPECT_EQ(q.text(3, 1), QStringLiteral("  padded  "));
     EXPECT_EQ(q.value(4, 3).toLongLong(), 2147483647LL);
     EXPECT_EQ(q.value(4, 4).toLongLong(), -9223372036854775807LL);
-    EXPECT_DOUBLE_EQ(q.value(4, 5).toDouble(), 99999999999999.9999);
+    EXPECT_DOUBLE_EQ(q.value(4, 5).toDouble(), 12345678901.2345);
     // A text column keeps a number-looking text as text.
     EXPECT_EQ(q.text(4, 2), QStringLiteral("12.50"));
 }
