@@ -34,8 +34,9 @@ def main(path, runs, before, after, cores):
             rows.append((p[0], p[1], p[2], dict(x.split("=", 1) for x in p[3:])))
     out = [f"{cores} cores; load average {before} before, {after} after; {runs} processes per "
            "side and case, alternating; medians in ms.", "",
-           "| Engine | Work | Rows | ours | floor | floor is | ours / floor | goal | met |",
-           "|---|---|---:|---:|---:|---|---:|---|---|"]
+           "| Engine | Work | Rows | ours | floor | floor is | ours / floor | CPU: ours, floor, "
+           "ratio | goal | met (wall) |",
+           "|---|---|---:|---:|---:|---|---:|---|---|---|"]
     bad = []
     for engine in ENGINES:
         for letter, (title, key, peer, goal, met) in WORK.items():
@@ -49,14 +50,22 @@ def main(path, runs, before, after, cores):
             if letter in "ab" and counts != {kv["rows"] for kv in f}:
                 bad.append(f"{engine} {letter}: rows {sorted(counts)} against "
                            f"{sorted({kv['rows'] for kv in f})}")
+            ckey = "first_cpu_ms" if key == "first_ms" else "median_cpu_ms"
+            cpu = ""
+            if all(ckey in kv for kv in o + f):
+                oc = statistics.median(float(kv[ckey]) for kv in o)
+                fc = statistics.median(float(kv[ckey]) for kv in f)
+                cpu = f"{fmt(oc)}, {fmt(fc)}, {oc / fc:.2f}x"
+            elif all(ckey in kv for kv in o):
+                cpu = f"{fmt(statistics.median(float(kv[ckey]) for kv in o))}, , "
             out.append(f"| {ENGINES[engine]} | {title} | {int(next(iter(counts))):,} | {fmt(om)} | "
-                       f"{fmt(fm)} | {peer} | {om / fm:.2f}x | {goal} | "
+                       f"{fmt(fm)} | {peer} | {om / fm:.2f}x | {cpu} | {goal} | "
                        f"{'yes' if met(om, fm) else 'no'} |")
             if letter == "a":
                 held = statistics.median(
                     (int(kv["rss_after_kb"]) - int(kv["rss_before_kb"])) * 1024 / 1e6 for kv in o)
                 out.append(f"| {ENGINES[engine]} | (e) resident memory the window holding those "
-                           f"rows adds (page cache included) | | {held:.1f} MB | | | | <= 145 MB | "
+                           f"rows adds (page cache included) | | {held:.1f} MB | | | | | <= 145 MB | "
                            f"{'yes' if held <= 145 else 'no'} |")
     print("\n".join(out))
     if bad:

@@ -64,8 +64,9 @@ client_number() { # the engine's client: REPEAT runs of the LIKE in one session,
     if [[ $e == sqlite ]]; then
         { printf 'PRAGMA cache_size = -65536;\nPRAGMA temp_store = MEMORY;\n.output /dev/null\n.timer on\n'
           for ((k = 0; k < reps; k++)); do cat "$tmp/$e-number-client.sql"; done
-        } | sqlite3 "$(sqlite_file 1000000)" | sed -n 's/^Run Time: real \([0-9.]*\).*/\1/p' \
-          | /usr/bin/python3 -c 'import sys,statistics; v=[float(x)*1000 for x in sys.stdin]; print(f"first_ms={v[0]:.4f} median_ms={statistics.median(v):.4f} rows=0")'
+        } | sqlite3 "$(sqlite_file 1000000)" \
+          | sed -n 's/^Run Time: real \([0-9.]*\) user \([0-9.]*\) sys \([0-9.]*\).*/\1 \2 \3/p' \
+          | /usr/bin/python3 -c 'import sys,statistics; v=[[float(x)*1000 for x in l.split()] for l in sys.stdin]; print(f"first_ms={v[0][0]:.4f} median_ms={statistics.median(r[0] for r in v):.4f} median_cpu_ms={statistics.median(r[1]+r[2] for r in v):.4f} rows=0")'
     else
         { echo '\timing on'; echo '\o /dev/null'
           for ((k = 0; k < reps; k++)); do cat "$tmp/$e-number-client.sql"; done
