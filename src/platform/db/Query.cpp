@@ -397,7 +397,9 @@ void Query::open()
         ~Finish() { q.finish(); }
     } finish{q};
 
-    const int cols = q.record().count();
+    // The driver copies its column list, a QSqlField per column, on every record() call: a
+    // good part of a one-row look-up. The statement's columns are known after its first use.
+    const int cols = ps.fieldsKnown ? int(ps.fields.size()) : q.record().count();
     sqlite3_stmt *stmt = m_connection->engine() == Engine::SQLite ? sqliteStatement(q) : nullptr;
     if (!ps.fieldsKnown) {
         const QSqlRecord rec = q.record();
