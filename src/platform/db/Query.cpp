@@ -127,7 +127,9 @@ void fetchSqliteRows(sqlite3_stmt *stmt, int cols, RowStore &store)
 PGconn *postgresSession(const QSqlDatabase &db)
 {
     const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
-    if (h.isValid() && qstrcmp(h.typeName(), "PGconn*") == 0)
+    // Qt names the handle's type by the structure's own name.
+    if (h.isValid() &&
+        (qstrcmp(h.typeName(), "pg_conn*") == 0 || qstrcmp(h.typeName(), "PGconn*") == 0))
         return *static_cast<PGconn *const *>(h.constData());
     return nullptr;
 }
