@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <sqlite3.h>
 #include <utility>
+#include <libpq-fe.h>
 
 namespace vorn {
 
@@ -219,6 +220,14 @@ Connection::PreparedStatement &Connection::prepared(const QString &sql)
         m_prepared.remove(m_preparedOrder.takeFirst());
     m_preparedOrder.append(sql);
     return **m_prepared.insert(sql, std::move(statement));
+}
+
+Connection::PreparedStatement::Direct::~Direct()
+{
+    // Statements die with their session; one dropped while the session lives is deallocated
+    // (in a failed transaction this fails, and the statement simply stays until the end).
+    if (session && !name.isEmpty())
+        PQclear(PQexec(static_cast<PGconn *>(session), "DEALLOCATE " + name));
 }
 
 void Connection::forgetPrepared(const QString &sql)

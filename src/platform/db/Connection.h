@@ -78,6 +78,19 @@ public:
         QSqlQuery query;
         FieldList fields;
         bool fieldsKnown = false;
+        // PostgreSQL: the same statement prepared once more through libpq, so that a fetch
+        // reads the rows without a QVariant per value. Set up by Query on first use; given
+        // up (usable false) when a column's type is one the fetch leaves to Qt's driver.
+        struct Direct
+        {
+            bool tried = false;
+            bool usable = false;
+            void *session = nullptr; // the PGconn it was prepared on
+            QByteArray name;
+            QStringList parameters; // bound names in order of appearance
+            FieldList fields;
+            ~Direct();
+        } direct;
     };
     // Throws DbError when the text does not prepare.
     PreparedStatement &prepared(const QString &sql);

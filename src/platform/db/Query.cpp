@@ -9,6 +9,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <QVarLengthArray>
+#include <charconv>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 namespace vorn {
@@ -70,11 +73,17 @@ bool sqliteOnFirstRow(sqlite3_stmt *stmt)
 // Reads the rows of a statement standing on its first row straight from SQLite into the
 // store. Going through QSqlQuery would build a QVariant, and a QString for every text, per
 // value only to copy it into the store and free it again: that took more time than SQLite
-// itself. Each value arrives as the driver hands it over (text as UTF-16, integers as qint64,
-// reals as double, blobs as bytes), so the store converts it exactly as before.
+// itself. Text of a text column is decoded from the UTF-8 SQLite keeps it in straight into the
+// column's arena (asking SQLite for UTF-16 makes it convert into a buffer of its own, one
+// allocation per value); whole numbers and reals go in as they are; anything else reaches
+// setValue as the same QVariant the driver would have made, so conversions and conversion
+// errors are as before.
 void fetchSqliteRows(sqlite3_stmt *stmt, int cols, RowStore &store)
 {
     const FieldList &fields = store.fields();
+    QVarLengthArray<bool, 64> textColumn(cols);
+    for (int c = 0; c < cols; ++c)
+        textColumn[c] = fields[c].type == FieldType::String;
     int rc = SQLITE_ROW;
     while (rc == SQLITE_ROW) {
         const int r = store.appendRow();
@@ -83,24 +92,26 @@ void fetchSqliteRows(sqlite3_stmt *stmt, int cols, RowStore &store)
             case SQLITE_NULL:
                 break; // the new row holds NULLs already
             case SQLITE_INTEGER:
-                store.setValue(r, c, QVariant(qlonglong(sqlite3_column_int64(stmt, c))));
+                store.setInteger(r, c, sqlite3_column_int64(stmt, c));
                 break;
             case SQLITE_FLOAT:
-                store.setValue(r, c, QVariant(sqlite3_column_double(stmt, c)));
+                store.setReal(r, c, sqlite3_column_double(stmt, c));
                 break;
             case SQLITE_BLOB: {
                 const char *data = static_cast<const char *>(sqlite3_column_blob(stmt, c));
                 store.setValue(r, c, QVariant(QByteArray(data, sqlite3_column_bytes(stmt, c))));
                 break;
             }
-            default: {
-                const auto *text = static_cast<const QChar *>(sqlite3_column_text16(stmt, c));
-                const qsizetype size = sqlite3_column_bytes16(stmt, c) / qsizetype(sizeof(QChar));
-                if (fields[c].type == FieldType::String)
-                    store.setText(r, c, QStringView(text, size));
-                else
+            default:
+                if (textColumn[c]) {
+                    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+                    store.setUtf8Text(r, c, QByteArrayView(text, sqlite3_column_bytes(stmt, c)));
+                } else {
+                    const auto *text = static_cast<const QChar *>(sqlite3_column_text16(stmt, c));
+                    const qsizetype size =
+                        sqlite3_column_bytes16(stmt, c) / qsizetype(sizeof(QChar));
                     store.setValue(r, c, QVariant(QString(text, size)));
-            }
+                }
             }
         }
         rc = sqlite3_step(stmt);
@@ -124,6 +135,198 @@ QVariant boundForm(const QVariant &value)
     if (!text.contains(QChar(0)))
         return value;
     return QString(text).remove(QChar(0));
+}
+
+PGconn *postgresSession(const QSqlDatabase &db)
+{
+    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+    // Qt names the handle's type by the structure's own name.
+    if (h.isValid() &&
+        (qstrcmp(h.typeName(), "pg_conn*") == 0 || qstrcmp(h.typeName(), "PGconn*") == 0))
+        return *static_cast<PGconn *const *>(h.constData());
+    return nullptr;
+}
+
+// The statement with its named parameters made positional ($1, $2, … in order of appearance,
+// a name used twice taking two), as Qt's driver makes them; quoted text, quoted names and
+// "::" casts are left as they are.
+QByteArray positionalSql(const QString &sql, QStringList &names)
+{
+    QString out;
+    out.reserve(sql.size());
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar ch = sql[i];
+        if (ch == u'\'' || ch == u'"') {
+            const qsizetype end = sql.indexOf(ch, i + 1);
+            const qsizetype stop = end < 0 ? n - 1 : end;
+            out += QStringView(sql).mid(i, stop - i + 1);
+            i = stop;
+        } else if (ch == u':' && i + 1 < n && sql[i + 1] == u':') {
+            out += QLatin1String("::");
+            ++i;
+        } else if (ch == u':' && i + 1 < n && (sql[i + 1].isLetter() || sql[i + 1] == u'_')) {
+            qsizetype j = i + 1;
+            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == u'_'))
+                ++j;
+            names << sql.mid(i, j - i);
+            out += QLatin1Char('$') + QString::number(names.size());
+            i = j - 1;
+        } else {
+            out += ch;
+        }
+    }
+    return out.toUtf8();
+}
+
+// The column types a direct fetch reads itself, as the types Qt's driver gives them (numeric
+// as a double: the connections ask for low-precision numbers). Others leave the statement to
+// the driver.
+std::optional<FieldType> postgresFieldType(Oid type)
+{
+    switch (type) {
+    case 16: // bool
+        return FieldType::Boolean;
+    case 20: // int8
+    case 21: // int2
+    case 23: // int4
+    case 26: // oid
+        return FieldType::Integer;
+    case 700:  // float4
+    case 701:  // float8
+    case 1700: // numeric
+        return FieldType::Number;
+    case 18:   // char
+    case 19:   // name
+    case 25:   // text
+    case 1042: // bpchar
+    case 1043: // varchar
+        return FieldType::String;
+    default:
+        return std::nullopt;
+    }
+}
+
+// Prepares the statement through libpq and reads the types of its columns. False when it
+// cannot be read directly (the statement is then left to Qt's driver).
+bool prepareDirect(PGconn *pg, const QString &sql, Connection::PreparedStatement::Direct &d)
+{
+    static QAtomicInt counter;
+    d.tried = true;
+    QStringList names;
+    const QByteArray text = positionalSql(sql, names);
+    const QByteArray name = "vorn_fetch_" + QByteArray::number(counter.fetchAndAddRelaxed(1) + 1);
+    PGresult *r = PQprepare(pg, name.constData(), text.constData(), int(names.size()), nullptr);
+    const bool prepared = PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+    if (!prepared)
+        return false;
+    d.session = pg;
+    d.name = name;
+    d.parameters = names;
+    r = PQdescribePrepared(pg, name.constData());
+    const bool described = PQresultStatus(r) == PGRES_COMMAND_OK;
+    FieldList fields;
+    for (int c = 0; described && c < PQnfields(r); ++c) {
+        const auto type = postgresFieldType(PQftype(r, c));
+        if (!type) {
+            PQclear(r);
+            return false;
+        }
+        FieldDef def{QString::fromUtf8(PQfname(r, c)).trimmed(), *type, 0};
+        // A declared length, as the driver reports it: varchar(n) and char(n) carry n + 4.
+        const int modifier = PQfmod(r, c);
+        if (def.type == FieldType::String && PQfsize(r, c) == -1 && modifier > 4)
+            def.size = modifier - 4;
+        fields.append(def);
+    }
+    PQclear(r);
+    d.fields = fields;
+    d.usable = described;
+    return d.usable;
+}
+
+// The bound values as text for libpq: NULL, text, whole numbers. False for any other kind,
+// which is left to the driver's own formatting.
+bool directValues(const QStringList &names, const QVector<QPair<QString, QVariant>> &bindings,
+                  QList<QByteArray> &texts, QVector<const char *> &values)
+{
+    for (const QString &name : names) {
+        QVariant v;
+        for (const auto &b : bindings) {
+            if (b.first.compare(name, Qt::CaseInsensitive) == 0) {
+                v = b.second;
+                break;
+            }
+        }
+        if (!v.isValid() || v.isNull()) {
+            texts.append(QByteArray());
+            continue;
+        }
+        switch (v.metaType().id()) {
+        case QMetaType::QString:
+            texts.append(v.toString().toUtf8());
+            break;
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+            texts.append(v.toString().toLatin1());
+            break;
+        default:
+            return false;
+        }
+    }
+    values.resize(texts.size());
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        values[i] = texts[i].isNull() ? nullptr : texts[i].constData();
+    return true;
+}
+
+// Reads a whole PostgreSQL result into the store. Through QSqlQuery each value became a
+// QVariant (a QString for every text and number) only to be copied into the store and freed;
+// here text is decoded from the result's UTF-8 straight into the column's arena and numbers
+// are read from their text in place.
+void fetchPostgresRows(PGresult *result, RowStore &store)
+{
+    const int rows = PQntuples(result);
+    const int cols = PQnfields(result);
+    const FieldList &fields = store.fields();
+    store.reserve(rows);
+    for (int row = 0; row < rows; ++row) {
+        const int r = store.appendRow();
+        for (int c = 0; c < cols; ++c) {
+            if (PQgetisnull(result, row, c))
+                continue;
+            const char *p = PQgetvalue(result, row, c);
+            const int len = PQgetlength(result, row, c);
+            switch (fields[c].type) {
+            case FieldType::String:
+                store.setUtf8Text(r, c, QByteArrayView(p, len));
+                break;
+            case FieldType::Integer: {
+                qint64 v = 0;
+                const auto [end, ec] = std::from_chars(p, p + len, v);
+                if (ec == std::errc() && end == p + len)
+                    store.setInteger(r, c, v);
+                else
+                    store.setValue(r, c, QVariant(QString::fromUtf8(p, len)));
+                break;
+            }
+            case FieldType::Number: {
+                double v = 0;
+                const auto [end, ec] = std::from_chars(p, p + len, v);
+                if (ec == std::errc() && end == p + len)
+                    store.setReal(r, c, v);
+                else
+                    store.setValue(r, c, QVariant(QByteArray(p, len).toDouble()));
+                break;
+            }
+            default: // Boolean
+                store.setValue(r, c, QVariant(len > 0 && p[0] == 't'));
+            }
+        }
+    }
 }
 
 QString normalisedParam(const QString &name)
@@ -192,6 +395,8 @@ void Query::open()
         throw DbError(QStringLiteral("The database connection is not open"), DbFailure::Connection);
     close();
     Connection::PreparedStatement &ps = m_connection->prepared(m_sql);
+    if (m_connection->engine() == Engine::PostgreSQL && openPostgres(ps))
+        return;
     QSqlQuery &q = ps.query;
     for (const auto &b : m_bindings)
         q.bindValue(b.first, boundForm(b.second));
@@ -209,7 +414,9 @@ void Query::open()
         ~Finish() { q.finish(); }
     } finish{q};
 
-    const int cols = q.record().count();
+    // The driver copies its column list, a QSqlField per column, on every record() call: a
+    // good part of a one-row look-up. The statement's columns are known after its first use.
+    const int cols = ps.fieldsKnown ? int(ps.fields.size()) : q.record().count();
     sqlite3_stmt *stmt = m_connection->engine() == Engine::SQLite ? sqliteStatement(q) : nullptr;
     if (!ps.fieldsKnown) {
         const QSqlRecord rec = q.record();
@@ -227,11 +434,7 @@ void Query::open()
         }
         ps.fieldsKnown = true;
     }
-    FieldList fields = ps.fields;
-    for (const Calculated &calc : m_calculated)
-        fields.append({calc.name, calc.type, 0});
-
-    auto store = std::make_shared<RowStore>(fields);
+    auto store = std::make_shared<RowStore>(fieldsWithCalculated(ps.fields));
     const int size = q.size();
     if (size > 0)
         store->reserve(size);
@@ -247,6 +450,51 @@ void Query::open()
         if (q.lastError().isValid())
             throw DbError(q.lastError());
     }
+    finishOpen(std::move(store), cols);
+}
+
+FieldList Query::fieldsWithCalculated(const FieldList &resultFields) const
+{
+    FieldList fields = resultFields;
+    for (const Calculated &calc : m_calculated)
+        fields.append({calc.name, calc.type, 0});
+    return fields;
+}
+
+bool Query::openPostgres(Connection::PreparedStatement &ps)
+{
+    PGconn *pg = postgresSession(m_connection->database());
+    if (!pg)
+        return false;
+    auto &direct = ps.direct;
+    if (!direct.tried && !prepareDirect(pg, m_sql, direct))
+        return false;
+    if (!direct.usable)
+        return false;
+    QList<QByteArray> texts;
+    QVector<const char *> values;
+    if (!directValues(direct.parameters, m_bindings, texts, values))
+        return false;
+    PGresult *result = PQexecPrepared(pg, direct.name.constData(), int(values.size()),
+                                      values.data(), nullptr, nullptr, 0);
+    struct Clear
+    {
+        PGresult *r;
+        ~Clear() { PQclear(r); }
+    } clear{result};
+    if (PQresultStatus(result) != PGRES_TUPLES_OK) {
+        const QString why = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+        m_connection->forgetPrepared(m_sql);
+        throw DbError(why.isEmpty() ? QString::fromUtf8(PQerrorMessage(pg)).trimmed() : why);
+    }
+    auto store = std::make_shared<RowStore>(fieldsWithCalculated(direct.fields));
+    fetchPostgresRows(result, *store);
+    finishOpen(std::move(store), int(direct.fields.size()));
+    return true;
+}
+
+void Query::finishOpen(RowStorePtr store, int cols)
+{
     for (int i = 0; i < m_calculated.size(); ++i) {
         const int col = cols + i;
         for (int r = 0; r < store->rowCount(); ++r)

@@ -73,6 +73,9 @@ public:
     int storeRow(int visibleRow) const;
 
 private:
+    FieldList fieldsWithCalculated(const FieldList &resultFields) const;
+    bool openPostgres(Connection::PreparedStatement &statement);
+    void finishOpen(RowStorePtr store, int cols);
     void requireOpen() const;
     void applyFilter();
     void detachStore();

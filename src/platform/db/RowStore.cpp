@@ -5,6 +5,7 @@
 
 #include <QLocale>
 #include <cmath>
+#include <QStringDecoder>
 
 namespace vorn {
 
@@ -119,6 +120,63 @@ void RowStore::setText(int row, int col, QStringView text)
         c.arena.append(text);
     }
     len = n;
+}
+
+void RowStore::setReal(int row, int col, double value)
+{
+    Column &c = m_cols[col];
+    if (m_fields[col].type != FieldType::Number) {
+        setValue(row, col, QVariant(value));
+        return;
+    }
+    c.reals[row] = value;
+    c.nulls[row] = 0;
+}
+
+void RowStore::setInteger(int row, int col, qint64 value)
+{
+    Column &c = m_cols[col];
+    switch (m_fields[col].type) {
+    case FieldType::Integer:
+        c.ints[row] = value;
+        break;
+    case FieldType::Number:
+        c.reals[row] = double(value);
+        break;
+    default:
+        setValue(row, col, QVariant(qlonglong(value)));
+        return;
+    }
+    c.nulls[row] = 0;
+}
+
+void RowStore::setUtf8Text(int row, int col, QByteArrayView utf8)
+{
+    Column &c = m_cols[col];
+    if (m_fields[col].type != FieldType::String || c.len[row] > 0) {
+        setText(row, col, QString::fromUtf8(utf8));
+        return;
+    }
+    // UTF-16 never takes more code units than UTF-8 takes bytes: a value of a usual size is
+    // decoded on the stack and appended in one step (sizing the arena twice per value, to
+    // decode into it in place, cost more than the copy).
+    static thread_local QStringDecoder decoder(QStringDecoder::Utf8,
+                                               QStringDecoder::Flag::Stateless);
+    const qsizetype start = c.arena.size();
+    qsizetype n;
+    QChar buffer[512];
+    if (utf8.size() <= qsizetype(std::size(buffer))) {
+        n = decoder.appendToBuffer(buffer, utf8) - buffer;
+        c.arena.append(buffer, n);
+    } else {
+        c.arena.resize(start + utf8.size());
+        QChar *begin = c.arena.data() + start;
+        n = decoder.appendToBuffer(begin, utf8) - begin;
+        c.arena.resize(start + n);
+    }
+    c.start[row] = quint32(start);
+    c.len[row] = quint32(n);
+    c.nulls[row] = 0;
 }
 
 void RowStore::setValue(int row, int col, const QVariant &value)

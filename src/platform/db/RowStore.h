@@ -30,6 +30,12 @@ public:
     void setValue(int row, int col, const QVariant &value);
     void setNull(int row, int col);
     void setText(int row, int col, QStringView text);
+    // The fetch's fast paths, for a value the engine hands over in its own form: a number
+    // into a column of its kind is stored as it is (another column converts it as setValue
+    // does), UTF-8 text is decoded straight into a text column's arena.
+    void setReal(int row, int col, double value);
+    void setInteger(int row, int col, qint64 value);
+    void setUtf8Text(int row, int col, QByteArrayView utf8);
     void removeRow(int row);
     void copyRow(int destRow, const RowStore &src, int srcRow); // same column layout
 

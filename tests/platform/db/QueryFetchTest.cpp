@@ -1,0 +1,241 @@
+// A fetch reads the rows straight from the engine (SQLite's statement, PostgreSQL's result)
+// into the row store. On both engines it must hand over exactly what Qt's driver reads: the
+// same kinds, sizes, NULLs and values, texts of every script, numbers of every sign.
+#include "platform/db/DbError.h"
+#include "platform/db/Query.h"
+
+#include "DbTestHelpers.h"
+#include "QtPrinters.h"
+#include "TestDatabase.h"
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <gtest/gtest.h>
+
+using namespace vorn;
+using namespace vorn::test;
+
+namespace {
+
+class QueryFetchTest : public DatabaseTest
+{
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        if (IsSkipped())
+            return;
+        connection().exec(
+            QStringLiteral("create table F (ID varchar(8) primary key, Name varchar(40), "
+                           "Note text, Qty integer, Big bigint, Price decimal(18,4), "
+                           "Flag boolean, Made date)"));
+        const QVariant none;
+        const QList<QVariantList> rows = {
+            {QStringLiteral("a"), QStringLiteral("全棉府绸 100%棉"),
+             QStringLiteral("O'Neil \"x\" :Code"), 3, qint64(9007199254740993), 1.5, true,
+             QDate(2026, 1, 2)},
+            {QStringLiteral("b"), QStringLiteral(""), none, none, none, none, none, none},
+            {QStringLiteral("c"), QStringLiteral("Crêpe – 𠀀 emoji 😀"),
+             QStringLiteral("tab\there\nline"), -7, qint64(-1), -0.0001, false,
+             QDate(1999, 12, 31)},
+            {QStringLiteral("d"), QStringLiteral("  padded  "), QStringLiteral(""), 0, 0, 0, none,
+             none},
+            {QStringLiteral("e"), QStringLiteral("X1234Y"), QStringLiteral("12.50"), 2147483647,
+             qint64(-9223372036854775807LL), 12345678901.2345, true, QDate(2000, 2, 29)},
+        };
+        for (const QVariantList &r : rows)
+            execWith(connection(), QStringLiteral("insert into F values (?,?,?,?,?,?,?,?)"), r);
+    }
+
+    // What Qt's driver reads for the same statement and values, put through the store's own
+    // conversions: the fetch before it read rows itself.
+    RowStore throughDriver(const Query &q, const QVariantList &values)
+    {
+        QSqlQuery plain(connection().database());
+        plain.setForwardOnly(true);
+        plain.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+        EXPECT_TRUE(plain.prepare(q.sql()));
+        for (const QVariant &v : values)
+            plain.addBindValue(v);
+        EXPECT_TRUE(plain.exec());
+        RowStore store(q.fields());
+        while (plain.next()) {
+            const int r = store.appendRow();
+            for (int c = 0; c < plain.record().count(); ++c)
+                store.setValue(r, c, plain.value(c));
+        }
+        return store;
+    }
+
+    void expectSameAsDriver(Query &q, const QVariantList &values)
+    {
+        const RowStore expected = throughDriver(q, values);
+        ASSERT_EQ(q.recordCount(), expected.rowCount());
+        for (int r = 0; r < expected.rowCount(); ++r) {
+            for (int c = 0; c < expected.columnCount(); ++c) {
+                SCOPED_TRACE(q.fields()[c].name.toStdString() + " row " + std::to_string(r));
+                EXPECT_EQ(q.isNull(r, c), expected.isNull(r, c));
+                EXPECT_EQ(q.value(r, c), expected.value(r, c));
+            }
+        }
+    }
+};
+
+TEST_P(QueryFetchTest, ColumnsHaveTheKindsAndSizesOfTheSchema)
+{
+    Query q(&connection());
+    q.setSql(QStringLiteral("select * from F order by ID"));
+    q.open();
+    struct Expected
+    {
+        const char *name;
+        FieldType type;
+        int size;
+    };
+    const Expected columns[] = {
+        {"ID", FieldType::String, 8},    {"Name", FieldType::String, 40},
+        {"Note", FieldType::String, 0},  {"Qty", FieldType::Integer, 0},
+        {"Big", FieldType::Integer, 0},  {"Price", FieldType::Number, 0},
+        {"Flag", FieldType::Boolean, 0}, {"Made", FieldType::Date, 0},
+    };
+    ASSERT_EQ(q.fields().size(), std::size(columns));
+    for (const Expected &e : columns) {
+        const int c = q.fieldIndex(QString::fromLatin1(e.name));
+        ASSERT_GE(c, 0) << e.name;
+        EXPECT_EQ(q.fields()[c].type, e.type) << e.name;
+        EXPECT_EQ(q.fields()[c].size, e.size) << e.name;
+    }
+}
+
+TEST_P(QueryFetchTest, ValuesAreTheDriversOwn)
+{
+    struct Case
+    {
+        const char *what;
+        QString sql;
+        QVariantList values; // in the order of the parameters
+        QList<QPair<QString, QVariant>> bindings;
+        int rows;
+    };
+    const Case cases[] = {
+        {"every column, no parameter", QStringLiteral("select * from F order by ID"), {}, {}, 5},
+        // The date column leaves PostgreSQL's result to the driver; the others are read
+        // directly.
+        {"without the date",
+         QStringLiteral("select ID, Name, Note, Qty, Big, Price, Flag from F "
+                        "order by ID"),
+         {},
+         {},
+         5},
+        {"a parameter used twice",
+         QStringLiteral(
+             "select ID, Name, Price from F where ID = :Code or Name = :Code2 order by ID"),
+         {QStringLiteral("c"), QStringLiteral("X1234Y")},
+         {{QStringLiteral(":Code"), QStringLiteral("c")},
+          {QStringLiteral(":Code2"), QStringLiteral("X1234Y")}},
+         2},
+        {"a colon inside quotes is no parameter",
+         QStringLiteral("select ID, ':Code' as Lit, Note from F where Note like :Pat order by ID"),
+         {QStringLiteral("%:Code%")},
+         {{QStringLiteral(":Pat"), QStringLiteral("%:Code%")}},
+         1},
+        {"a whole number bound",
+         QStringLiteral("select ID, Qty from F where Qty > :Q order by ID"),
+         {0},
+         {{QStringLiteral(":Q"), 0}},
+         2},
+        {"a NULL bound matches nothing",
+         QStringLiteral("select ID from F where Name = :N order by ID"),
+         {QVariant()},
+         {{QStringLiteral(":N"), QVariant(QMetaType::fromType<QString>())}},
+         0},
+        {"no rows, every column", QStringLiteral("select * from F where 1 = 0"), {}, {}, 0},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        Query q(&connection());
+        q.setSql(k.sql);
+        for (const auto &b : k.bindings)
+            q.bindValue(b.first, b.second);
+        q.open();
+        EXPECT_EQ(q.recordCount(), k.rows);
+        expectSameAsDriver(q, k.values);
+        // Again on the kept statement.
+        q.open();
+        EXPECT_EQ(q.recordCount(), k.rows);
+    }
+}
+
+TEST_P(QueryFetchTest, TextsAndNumbersArriveIntact)
+{
+    Query q(&connection());
+    q.setSql(QStringLiteral("select ID, Name, Note, Qty, Big, Price, Flag from F order by ID"));
+    q.open();
+    ASSERT_EQ(q.recordCount(), 5);
+    EXPECT_EQ(q.text(0, 1), QStringLiteral("全棉府绸 100%棉"));
+    EXPECT_EQ(q.text(0, 2), QStringLiteral("O'Neil \"x\" :Code"));
+    EXPECT_EQ(q.value(0, 4).toLongLong(), 9007199254740993LL);
+    EXPECT_DOUBLE_EQ(q.value(0, 5).toDouble(), 1.5);
+    EXPECT_TRUE(q.value(0, 6).toBool());
+    EXPECT_FALSE(q.isNull(1, 1)); // an empty text is not NULL
+    EXPECT_EQ(q.text(1, 1), QStringLiteral(""));
+    for (int c = 2; c <= 6; ++c)
+        EXPECT_TRUE(q.isNull(1, c)) << c;
+    EXPECT_EQ(q.text(2, 1), QStringLiteral("Crêpe – 𠀀 emoji 😀"));
+    EXPECT_EQ(q.text(2, 2), QStringLiteral("tab\there\nline"));
+    EXPECT_EQ(q.value(2, 3).toInt(), -7);
+    EXPECT_DOUBLE_EQ(q.value(2, 5).toDouble(), -0.0001);
+    EXPECT_FALSE(q.value(2, 6).toBool());
+    EXPECT_EQ(q.text(3, 1), QStringLiteral("  padded  "));
+    EXPECT_EQ(q.value(4, 3).toLongLong(), 2147483647LL);
+    EXPECT_EQ(q.value(4, 4).toLongLong(), -9223372036854775807LL);
+    EXPECT_DOUBLE_EQ(q.value(4, 5).toDouble(), 12345678901.2345);
+    // A text column keeps a number-looking text as text.
+    EXPECT_EQ(q.text(4, 2), QStringLiteral("12.50"));
+}
+
+TEST_P(QueryFetchTest, AFailedFetchIsReportedAndTheStatementWorksAgain)
+{
+    Query q(&connection());
+    // Fails while the rows are made, not while the statement is prepared.
+    q.setSql(QStringLiteral("select ID, 1 / (Qty - :Q) as R from F where Qty is not null "
+                            "order by ID"));
+    q.bindValue(QStringLiteral(":Q"), 100);
+    q.open();
+    EXPECT_EQ(q.recordCount(), 4);
+    q.bindValue(QStringLiteral(":Q"), 3);
+    if (isPostgres()) {
+        EXPECT_THROW(q.open(), DbError); // division by zero
+    } else {
+        q.open(); // SQLite gives NULL for a division by zero
+        EXPECT_EQ(q.recordCount(), 4);
+    }
+    q.bindValue(QStringLiteral(":Q"), 100);
+    q.open();
+    EXPECT_EQ(q.recordCount(), 4);
+    EXPECT_EQ(q.text(0, 0), QStringLiteral("a"));
+}
+
+TEST_P(QueryFetchTest, AFetchInsideATransactionSeesItsOwnRows)
+{
+    const auto work = [&] {
+        execWith(connection(), QStringLiteral("insert into F (ID, Name) values ('z', '新')"));
+        Query q(&connection());
+        q.setSql(QStringLiteral("select Name from F where ID = :ID"));
+        q.bindValue(QStringLiteral(":ID"), QStringLiteral("z"));
+        q.open();
+        ASSERT_EQ(q.recordCount(), 1);
+        EXPECT_EQ(q.text(0, 0), QStringLiteral("新"));
+        throw DbError(QStringLiteral("roll back"));
+    };
+    EXPECT_THROW(connection().withTransaction(work), DbError);
+    // Rolled back, and the session still fetches.
+    Query q(&connection());
+    q.setSql(QStringLiteral("select count(*) as N from F where ID = :ID"));
+    q.bindValue(QStringLiteral(":ID"), QStringLiteral("z"));
+    q.open();
+    EXPECT_EQ(q.value(0, 0).toInt(), 0);
+}
+
+VORN_ON_EVERY_ENGINE(QueryFetchTest);
+
+} // namespace
