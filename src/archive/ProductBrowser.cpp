@@ -565,9 +565,8 @@ void ProductBrowser::ShowThumbnails()
         tile->move(kTileStep * i, 0);
         // A thumbnail that cannot be decoded shows as an empty tile; the strip goes on.
         tile->ShowPicture(t.pictureId, t.fileName, pictures.at(i));
-        tile->setOpener([this, address](const QString &name) {
-            OpenProductPicture(context(), name, address);
-        });
+        tile->setOpener(
+            [this, address](const QString &name) { OpenProductPicture(context(), name, address); });
         tile->show();
         gThumbTiles.append(tile);
     }

@@ -6,11 +6,11 @@
 #include "TestContext.h"
 #include "TestDatabase.h"
 #include "UiStandIns.h"
+#include "archive/TfrmFileUp.h"
 #include "common/GridLayout.h"
 #include "common/WorkingDataset.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/GridColumn.h"
-#include "archive/TfrmFileUp.h"
 #include "sampletaking/TfrmKHGetCPAdd.h"
 #include "sampletaking/TfrmKHGetCPManage.h"
 
@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -160,9 +161,12 @@ protected:
     QStringList m_reports;
 };
 
-int occurrences(const QString &text, const QString &word)
+int occurrences(const QString &text, const QRegularExpression &pattern)
 {
-    return int(text.count(word));
+    int n = 0;
+    for (auto it = pattern.globalMatch(text); it.hasNext(); it.next())
+        ++n;
+    return n;
 }
 
 const QStringList kButtons = {
@@ -351,12 +355,11 @@ TEST_P(SampleListTest, TheSheetsListEveryLineOfTheDocumentPageByPage)
     for (int i = 1; i <= count; ++i) {
         const QString n = QString::number(i).rightJustified(2, QLatin1Char('0'));
         addPricedProduct(connection(), QStringLiteral("Q") + n, QStringLiteral("N") + n, 100);
-        addSavedLine(connection(), {QStringLiteral("K") + n, QStringLiteral("D9"),
-                                    QStringLiteral("Q") + n, QStringLiteral("O'Neil Textiles"),
-                                    QStringLiteral("张三"),
-                                    QDateTime(QDate(2026, 3, 5), QTime(10, 0)), 100.0,
-                                    QStringLiteral("公斤价"), 1.0, 5.0, 2.0, 100.0 + i,
-                                    20.0 + i, QVariant()});
+        addSavedLine(connection(),
+                     {QStringLiteral("K") + n, QStringLiteral("D9"), QStringLiteral("Q") + n,
+                      QStringLiteral("O'Neil Textiles"), QStringLiteral("张三"),
+                      QDateTime(QDate(2026, 3, 5), QTime(10, 0)), 100.0, QStringLiteral("公斤价"),
+                      1.0, 5.0, 2.0, 100.0 + i, 20.0 + i, QVariant()});
     }
     open();
     enter("CKNO", QStringLiteral("D9"));
@@ -385,12 +388,16 @@ TEST_P(SampleListTest, TheSheetsListEveryLineOfTheDocumentPageByPage)
             EXPECT_TRUE(text.contains(QStringLiteral("客户：O'Neil Textiles"))) << page;
             EXPECT_TRUE(text.contains(QStringLiteral("拿样编号：D9"))) << page;
             EXPECT_TRUE(text.contains(QStringLiteral("制单人：王五"))) << page;
-            EXPECT_TRUE(text.contains(QStringLiteral("第 %1 页 / 共 2 页").arg(page))) << page;
+            QString packed = text;
+            packed.remove(QRegularExpression(QStringLiteral("\\s")));
+            EXPECT_TRUE(packed.contains(QStringLiteral("第%1页/共2页").arg(page))) << page;
         }
         const QString all = PdfReadBack::text(pdf);
         for (int i = 1; i <= count; ++i) {
             const QString n = QString::number(i).rightJustified(2, QLatin1Char('0'));
-            EXPECT_EQ(occurrences(all, QStringLiteral("N") + n), 1) << "line " << i;
+            // Its row: the product number, then its name.
+            const QRegularExpression row(QStringLiteral("N%1\\s+府绸N%1\\s").arg(n));
+            EXPECT_EQ(occurrences(all, row), 1) << "line " << i;
         }
         EXPECT_EQ(all.contains(QStringLiteral("145.00")), c.prices);
         EXPECT_EQ(all.contains(QStringLiteral("65.00")), c.prices);
@@ -403,9 +410,23 @@ TEST_P(SampleListTest, TheLabelCarriesTheFocusedProductAndTheLetterPaperHasNoRow
     if (!PdfReadBack::available())
         GTEST_SKIP() << "poppler-utils or zbar-tools are not installed";
     useShippedReports();
+    const QString library = program.path() + QStringLiteral("/libMakeQRBarcode.so");
+    const QString spare = program.path() + QStringLiteral("/spare.so");
+    ASSERT_TRUE(QFile::rename(library, spare));
     open();
     enter("CKNO", QStringLiteral("D1"));
     QTemporaryDir out;
+    {
+        // Without the QR library the label stops with its message and nothing is previewed.
+        PrinterRecorder none;
+        button("ToolButton4")->click();
+        EXPECT_TRUE(none.jobs().isEmpty());
+        ASSERT_EQ(messages.shown().size(), 1);
+        EXPECT_EQ(messages.last().text, QStringLiteral("条形码生成失败！"));
+        EXPECT_EQ(messages.last().title, QStringLiteral("提示信息"));
+        messages.clear();
+    }
+    ASSERT_TRUE(QFile::rename(spare, library));
     {
         PrinterRecorder label;
         window->lines()->setRecNo(1); // B200
@@ -431,14 +452,6 @@ TEST_P(SampleListTest, TheLabelCarriesTheFocusedProductAndTheLetterPaperHasNoRow
         EXPECT_TRUE(text.contains(QStringLiteral("纺织品有限公司")));
         EXPECT_FALSE(text.contains(QStringLiteral("A100"))) << "no line of the list";
     }
-    // Without the QR library the label stops with its message and nothing is previewed.
-    QFile::remove(program.path() + QStringLiteral("/libMakeQRBarcode.so"));
-    PrinterRecorder none;
-    button("ToolButton4")->click();
-    EXPECT_TRUE(none.jobs().isEmpty());
-    ASSERT_EQ(messages.shown().size(), 1);
-    EXPECT_EQ(messages.last().text, QStringLiteral("条形码生成失败！"));
-    EXPECT_EQ(messages.last().title, QStringLiteral("提示信息"));
 }
 
 TEST_P(SampleListTest, TheHiddenPictureButtonsUploadAndOpenTheFocusedProductsPicture)
