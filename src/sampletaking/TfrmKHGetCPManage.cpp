@@ -363,7 +363,6 @@ QString TfrmKHGetCPManage::reportTemplate(const QString &templateName) const
 void TfrmKHGetCPManage::previewReport(const ReportRequest &request)
 {
     m_lastReport = request;
-    const QString name = QFileInfo(request.templatePath).completeBaseName();
     if (!request.labelProductKey.isEmpty()) {
         // The focused row's label goes through the archive's label routine: its QR picture
         // is made for that row alone and the user prints from the preview.
@@ -372,7 +371,7 @@ void TfrmKHGetCPManage::previewReport(const ReportRequest &request)
     }
     SheetRequest sheet;
     sheet.programFolder = programFolder();
-    sheet.templateName = name;
+    sheet.templateName = QFileInfo(request.templatePath).completeBaseName();
     sheet.rows = request.data;
     for (auto it = request.variables.cbegin(); it != request.variables.cend(); ++it)
         sheet.variables.append({it.key(), it.value()});
