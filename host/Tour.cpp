@@ -130,15 +130,6 @@ int runTour(HostWindow *host, const QString &folder)
                                   folder + QStringLiteral("/kind2-label"), out);
             }
         }
-        if (kind == 3) {
-            if (QWidget *list = moduleWindow(host, "frmKHGetCPManage")) {
-                // The sample-taking sheet of the first document of the last week.
-                QMetaObject::invokeMethod(list, "TBRafreshClick");
-                settle();
-                photographPreview(list, "ToolButton7Click", folder + QStringLiteral("/kind3-sheet"),
-                                  out);
-            }
-        }
         if (kind == 4) {
             if (QWidget *query = moduleWindow(host, "frmCPManageCX")) {
                 // The focused category's products, then a sample booked out of the sample
@@ -152,11 +143,14 @@ int runTour(HostWindow *host, const QString &folder)
         }
         if (kind == 3) {
             if (QWidget *list = moduleWindow(host, "frmKHGetCPManage")) {
-                // The last month's lines, and the entry window on the first line's document.
+                // The last month's lines, the sample-taking sheet of the first line's document
+                // (its first page as PDF and PNG), and the entry window on that document.
                 if (auto *from = list->findChild<QDateEdit *>(QStringLiteral("BegDate")))
                     from->setDate(from->date().addDays(-23));
                 QMetaObject::invokeMethod(list, "TBRafreshClick");
                 settle();
+                photographPreview(list, "ToolButton7Click", folder + QStringLiteral("/kind3-sheet"),
+                                  out);
                 photographDialog(list, "ToolButton3Click",
                                  folder + QStringLiteral("/kind3-entry.png"), out);
             }

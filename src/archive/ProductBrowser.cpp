@@ -1,6 +1,6 @@
 #include "ProductBrowser.h"
 
-#include "PictureCache.h"
+#include "PictureDownload.h"
 #include "PictureStore.h"
 #include "PictureUpload.h"
 #include "TfrmCPAdd.h"
@@ -11,14 +11,12 @@
 #include "common/GridLayout.h"
 #include "common/PanelFilter.h"
 #include "common/QrPicture.h"
-#include "common/ReadIniString.h"
 #include "common/WorkingDataset.h"
 #include "platform/db/Query.h"
 #include "platform/image/Thumbnail.h"
 #include "platform/ui/DataTree.h"
 #include "platform/ui/GridColumn.h"
 #include "platform/ui/GridView.h"
-#include "platform/ui/Shell.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -525,50 +523,7 @@ void ProductBrowser::ToolButton6Click()
 {
     if (CDS_Main->isEmpty())
         return;
-    const QString fileName =
-        PictureStore(context().connection()).firstFileOfNumber(CDS_Main->fieldText(u"CYNO"));
-    if (fileName.isEmpty()) {
-        tell(QStringLiteral("样品图片未上传！"));
-        return;
-    }
-    // The host's file server, read afresh; a value too short to be an address means this
-    // machine.
-    QString address;
-    ReadIniString(QStringLiteral("SYSTEMSET.INI"), QStringLiteral("SERVER"),
-                  QStringLiteral("服务器地址"), address, QStringLiteral("127.0.0.1"));
-    if (address.trimmed().size() < 6)
-        address = QStringLiteral("127.0.0.1");
-    openPicture(fileName, address);
-}
-
-PictureCache ProductBrowser::pictureCache() const
-{
-    return PictureCache(context().settings().pictureCache);
-}
-
-void ProductBrowser::openPicture(const QString &fileName, const QString &address)
-{
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const PictureCache::Result r =
-        pictureCache().fetch(pictureStoreSettings(context(), address), fileName);
-    QApplication::restoreOverrideCursor();
-    switch (r.status) {
-    case PictureCache::Status::Cached:
-    case PictureCache::Status::Downloaded:
-        Shell::openFile(r.path);
-        return;
-    case PictureCache::Status::NoConnection:
-        Messages::show(MsgIcon::Warning, messageTitle(),
-                       QStringLiteral("无法连接到文件服务器，请检查！"), MsgButtons::Ok, r.detail);
-        return;
-    case PictureCache::Status::BadName:
-    case PictureCache::Status::NoFolder:
-    case PictureCache::Status::Failed:
-        Messages::show(MsgIcon::Warning, messageTitle(),
-                       QStringLiteral("图片下载失败：") + fileName.trimmed(), MsgButtons::Ok,
-                       r.detail);
-        return;
-    }
+    OpenFirstProductPicture(context(), CDS_Main->fieldText(u"CYNO"));
 }
 
 void ProductBrowser::Tv1CellClick()
@@ -610,7 +565,8 @@ void ProductBrowser::ShowThumbnails()
         tile->move(kTileStep * i, 0);
         // A thumbnail that cannot be decoded shows as an empty tile; the strip goes on.
         tile->ShowPicture(t.pictureId, t.fileName, pictures.at(i));
-        tile->setOpener([this, address](const QString &name) { openPicture(name, address); });
+        tile->setOpener(
+            [this, address](const QString &name) { OpenProductPicture(context(), name, address); });
         tile->show();
         gThumbTiles.append(tile);
     }
@@ -623,7 +579,7 @@ void ProductBrowser::TBCloseClick()
 {
     SaveGridLayout(m_options.layoutName, cxGrid1, layoutFolder());
     // Full-size pictures fetched while the window was open are removed with it.
-    pictureCache().remove();
+    ProductPictureCache(context()).remove();
     close();
 }
 

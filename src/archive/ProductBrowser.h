@@ -19,7 +19,6 @@ namespace vorn {
 
 class DataGrid;
 class DataTree;
-class PictureCache;
 class Query;
 class TfrmSLT;
 class WorkingDataset;
@@ -117,11 +116,6 @@ public:
     QToolButton *button(const QString &name) const;
     // The strip's slots, one per picture record; a record without a thumbnail leaves a null.
     const QList<TfrmSLT *> &thumbTiles() const { return gThumbTiles; }
-    // The local cache of full-size pictures.
-    PictureCache pictureCache() const;
-    // Fetches a full-size picture into the cache (once) and opens it with the desktop's
-    // viewer; the store is the one at `address`.
-    void openPicture(const QString &fileName, const QString &address);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -48,6 +48,32 @@ bool drawSerialNumber(Query &query, QString &serialNo, const QString &shownPrefi
     return result;
 }
 
+} // namespace
+
+bool GetSerialNumbers(Query &query, QStringList &serialNos, const QString &prefix,
+                      const QString &tableName, int number, int count)
+{
+    serialNos.clear();
+    if (count <= 0)
+        return true;
+    try {
+        query.close();
+        query.clearSql();
+        serialNos = Server::of(query).getMaxBHBlock(query, prefix.trimmed(), tableName.trimmed(),
+                                                    number, count);
+    } catch (const std::exception &) {
+        serialNos.clear();
+    }
+    if (serialNos.size() == count)
+        return true;
+    serialNos.clear();
+    Messages::information(helperTitle(),
+                          QStringLiteral("无法生成流水号(") + prefix + QLatin1Char(')'));
+    return false;
+}
+
+namespace {
+
 // The clock's dt as a date-time: a date-time column on servers, ISO text on SQLite.
 QDateTime readServerClock(Query &query)
 {

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 namespace vorn {
 
@@ -16,6 +17,12 @@ namespace vorn {
 // "提示信息" and returns false. Database errors are caught and reported the same way.
 bool GetSerialNumber(Query &query, QString &serialNo, const QString &prefix,
                      const QString &tableName, int number, int flag);
+
+// `count` new keys of one series at once, as `count` calls of GetSerialNumber would give them
+// (a document's line keys, drawn in one step inside the save's transaction). False, with the
+// same message, when the series gives fewer; serialNos is then empty.
+bool GetSerialNumbers(Query &query, QStringList &serialNos, const QString &prefix,
+                      const QString &tableName, int number, int count);
 
 // The item dictionary's twin: the same, but prefix and table name are sent untrimmed.
 bool GetSerialNumber10(Query &query, QString &serialNo, const QString &prefix,

@@ -88,16 +88,24 @@ SampleTakingStore::Saved SampleTakingStore::save(const Header &header, DataSet &
             QString number = header.documentNumber.trimmed();
             if (number.isEmpty() && !GetSerialNumber(cmd, number, QString(), linesTable(), 3, 1))
                 throw StoreRefusal<SaveResult>{SaveResult::NoDocumentNumber};
+            // The new lines' keys are drawn as one block of the series, in the lines' order:
+            // one step of the counter instead of one per line, under the same lock.
+            int newLines = 0;
+            const int keyColumn = lines.fieldIndex(u"CKID");
+            for (int i = 0; i < lines.recordCount(); ++i)
+                if (lines.text(i, keyColumn).trimmed().isEmpty())
+                    ++newLines;
+            QStringList newKeys;
+            if (!GetSerialNumbers(cmd, newKeys, QStringLiteral("CK"), linesTable(), 4, newLines))
+                throw StoreRefusal<SaveResult>{SaveResult::NoLineKey};
+            int nextKey = 0;
             // New lines are appended to one open query of the table (its statement selects
             // the row of an empty key, which is none); a saved line is edited in its own row.
             Query added(m_connection);
             for (int i = 0; i < lines.recordCount(); ++i) {
                 lines.setRecNo(i);
                 const QString ownKey = lines.fieldText(u"CKID").trimmed();
-                QString key = ownKey;
-                if (key.isEmpty() &&
-                    !GetSerialNumber(cmd, key, QStringLiteral("CK"), linesTable(), 4, 1))
-                    throw StoreRefusal<SaveResult>{SaveResult::NoLineKey};
+                const QString key = ownKey.isEmpty() ? newKeys.at(nextKey++) : ownKey;
                 Query edited(m_connection);
                 Query &row = ownKey.isEmpty() ? added : edited;
                 if (!row.isOpen()) {

@@ -1,16 +1,20 @@
 #include "TfrmKHGetCPManage.h"
 
 #include "TfrmKHGetCPAdd.h"
+#include "archive/PictureDownload.h"
+#include "archive/TfrmFileUp.h"
 #include "common/GridExport.h"
 #include "common/GridLayout.h"
+#include "common/LabelRun.h"
 #include "common/PanelFilter.h"
+#include "common/QrPicture.h"
+#include "common/ReportSheet.h"
 #include "common/SerialNumbers.h"
 #include "common/WorkingDataset.h"
 #include "platform/db/Query.h"
 #include "platform/ui/GridColumn.h"
 #include "platform/ui/GridView.h"
 
-#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
 #include <QFileInfo>
@@ -342,11 +346,14 @@ void TfrmKHGetCPManage::ToolButton1Click()
 
 // ---- labels, sheets and pictures -----------------------------------------------------------
 
+QString TfrmKHGetCPManage::programFolder() const
+{
+    return ProgramFolder(context().settings().programFolder);
+}
+
 QString TfrmKHGetCPManage::reportTemplate(const QString &templateName) const
 {
-    const QString path =
-        QDir(QCoreApplication::applicationDirPath())
-            .filePath(QStringLiteral("Report/") + templateName + QStringLiteral(".rmf"));
+    const QString path = ReportTemplatePath(programFolder(), templateName);
     if (QFileInfo::exists(path))
         return path;
     tell(QStringLiteral("没有找") + QDir::toNativeSeparators(path));
@@ -356,6 +363,19 @@ QString TfrmKHGetCPManage::reportTemplate(const QString &templateName) const
 void TfrmKHGetCPManage::previewReport(const ReportRequest &request)
 {
     m_lastReport = request;
+    if (!request.labelProductKey.isEmpty()) {
+        // The focused row's label goes through the archive's label routine: its QR picture
+        // is made for that row alone and the user prints from the preview.
+        PreviewFocusedLabel(CDS_Main, programFolder());
+        return;
+    }
+    SheetRequest sheet;
+    sheet.programFolder = programFolder();
+    sheet.templateName = QFileInfo(request.templatePath).completeBaseName();
+    sheet.rows = request.data;
+    for (auto it = request.variables.cbegin(); it != request.variables.cend(); ++it)
+        sheet.variables.append({it.key(), it.value()});
+    RunSheet(sheet);
 }
 
 void TfrmKHGetCPManage::ToolButton4Click()
@@ -407,9 +427,29 @@ void TfrmKHGetCPManage::ToolButton8Click()
     previewReport(request);
 }
 
-void TfrmKHGetCPManage::ToolButton5Click() {}
+// The hidden picture buttons do what the archive's buttons of the same captions do, for the
+// focused line's product.
+void TfrmKHGetCPManage::ToolButton5Click()
+{
+    if (CDS_Main->isEmpty())
+        return;
+    TfrmFileUp dialog(this, context());
+    dialog.Code->setText(CDS_Main->fieldText(u"CYNO").trimmed());
+    dialog.FSampleID = CDS_Main->fieldText(u"CYID").trimmed();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // Fetched again as after the entry window, back on the line that was focused.
+    const QString line = CDS_Main->fieldText(u"CKID");
+    TBRafreshClick();
+    CDS_Main->locate(u"CKID", line);
+}
 
-void TfrmKHGetCPManage::ToolButton6Click() {}
+void TfrmKHGetCPManage::ToolButton6Click()
+{
+    if (CDS_Main->isEmpty())
+        return;
+    OpenFirstProductPicture(context(), CDS_Main->fieldText(u"CYNO"));
+}
 
 void TfrmKHGetCPManage::Tv1CellClick()
 {
@@ -430,6 +470,9 @@ void TfrmKHGetCPManage::Tv1CellClick()
 void TfrmKHGetCPManage::TBCloseClick()
 {
     SaveGridLayout(layoutName(), cxGrid1, layoutFolder());
+    // Full-size pictures fetched while the window was open are removed with it, as the
+    // archive does.
+    ProductPictureCache(context()).remove();
     close();
 }
 

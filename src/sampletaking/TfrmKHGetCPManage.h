@@ -77,6 +77,8 @@ private:
     void rebuildLines();
     void openEntry(EntryAction action);
     void printSheet(const QString &templateName);
+    // The host program's folder, where Report/ and the QR library lie.
+    QString programFolder() const;
     // The template's full path, or empty after telling the user that it is missing.
     QString reportTemplate(const QString &templateName) const;
     // The one place where the window hands a report to the report engine.

@@ -58,6 +58,24 @@ Server &Server::of(Query &query)
     return of(*query.connection());
 }
 
+QStringList Server::getMaxBHBlock(Query &query, const QString &prefix, const QString &tableName,
+                                  int number, int count)
+{
+    QStringList numbers;
+    for (int i = 0; i < count; ++i) {
+        getMaxBH(query, prefix, tableName, number, 1);
+        if (query.isEmpty())
+            return {};
+        query.first();
+        const QString n = query.fieldText(u"MaxBH").trimmed();
+        if (n.isEmpty())
+            return {};
+        numbers << n;
+    }
+    query.close();
+    return numbers;
+}
+
 Server *Server::replace(Engine engine, Server *server)
 {
     Replacements &r = replacements();

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 namespace vorn {
 
@@ -31,6 +32,11 @@ public:
     // Drawn inside the caller's transaction, so a rollback gives the number back.
     virtual void getMaxBH(Query &query, const QString &prefix, const QString &tableName, int number,
                           int flag) = 0;
+    // `count` new numbers of the series at once, in the order that `count` calls of getMaxBH
+    // would give them, inside the caller's transaction; empty when the table is not a known
+    // series. This one draws them one by one; an engine may take the block in one step.
+    virtual QStringList getMaxBHBlock(Query &query, const QString &prefix, const QString &tableName,
+                                      int number, int count);
 
     // P_Select_CP_YDang: PState 0 = products of category CYType, 1 = scanned code, 2 = product
     // number pattern. Leaves `query` open on the rows (CP_YDang columns and CPName).

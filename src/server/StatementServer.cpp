@@ -18,7 +18,8 @@ QString productSelect()
 
 } // namespace
 
-QString StatementServer::drawNumber(Connection &connection, const SerialSeries &series, int width)
+QStringList StatementServer::drawNumbers(Connection &connection, const SerialSeries &series,
+                                         int width, int count)
 {
     // Without a transaction of the caller's, the draw is a transaction of its own: the
     // counter's read and write must not interleave with another session's.
@@ -53,18 +54,20 @@ QString StatementServer::drawNumber(Connection &connection, const SerialSeries &
         runKept(create);
         create.finish();
 
-        // The update locks the counter row (PostgreSQL) or runs under the write lock that
-        // BEGIN IMMEDIATE took (SQLite) until the transaction ends, so no other session
-        // draws in between, and a rollback puts the counter back.
+        // The update takes `wanted` numbers at once and locks the counter row (PostgreSQL) or
+        // runs under the write lock that BEGIN IMMEDIATE took (SQLite) until the transaction
+        // ends, so no other session draws in between, and a rollback puts the counter back.
         QSqlQuery &next = kept(QStringLiteral(
-            "update SY_MaxBH set MaxNo = case when BHDate = :Day1 then MaxNo + 1 else 1 end,"
+            "update SY_MaxBH set MaxNo = case when BHDate = :Day1 then MaxNo else 0 end + :Wanted,"
             " BHDate = :Day2 where Prefix = :Prefix and TableName = :TableName returning MaxNo"));
         // Table and key column come from the fixed list of series, never from the caller.
         QSqlQuery &used = kept(
             QStringLiteral("select 1 from %1 where %2 = :Key").arg(series.table, series.keyColumn));
-        QString number;
-        for (;;) {
+        QStringList numbers;
+        while (numbers.size() < count) {
+            const qint64 wanted = count - numbers.size();
             next.bindValue(QStringLiteral(":Day1"), day);
+            next.bindValue(QStringLiteral(":Wanted"), wanted);
             next.bindValue(QStringLiteral(":Day2"), day);
             next.bindValue(QStringLiteral(":Prefix"), series.prefix);
             next.bindValue(QStringLiteral(":TableName"), series.table);
@@ -72,19 +75,23 @@ QString StatementServer::drawNumber(Connection &connection, const SerialSeries &
             if (!next.next())
                 throw DbError(
                     QStringLiteral("The serial-number counter of %1 is missing").arg(series.table));
-            const qint64 sequence = next.value(0).toLongLong();
+            const qint64 last = next.value(0).toLongLong();
             next.finish();
-            number = SerialSeries::format(series.prefix, day, sequence, width);
-            used.bindValue(QStringLiteral(":Key"), number);
-            runKept(used);
-            const bool taken = used.next();
-            used.finish();
-            if (!taken)
-                break;
+            // A number already in the table (written past the counter) is skipped, and the
+            // next round draws as many more as were skipped.
+            for (qint64 sequence = last - wanted + 1; sequence <= last; ++sequence) {
+                const QString number = SerialSeries::format(series.prefix, day, sequence, width);
+                used.bindValue(QStringLiteral(":Key"), number);
+                runKept(used);
+                const bool taken = used.next();
+                used.finish();
+                if (!taken)
+                    numbers << number;
+            }
         }
         if (own)
             connection.commit();
-        return number;
+        return numbers;
     } catch (...) {
         if (own)
             connection.rollback();
@@ -104,10 +111,22 @@ void StatementServer::getMaxBH(Query &query, const QString &prefix, const QStrin
         query.open();
         return;
     }
-    const QString maxBH = drawNumber(*query.connection(), *series, number);
+    const QString maxBH = drawNumbers(*query.connection(), *series, number, 1).constFirst();
     query.setSql(QStringLiteral("select cast(:MaxBH as varchar(30)) as MaxBH"));
     query.bindValue(QStringLiteral(":MaxBH"), maxBH);
     query.open();
+}
+
+QStringList StatementServer::getMaxBHBlock(Query &query, const QString &prefix,
+                                           const QString &tableName, int number, int count)
+{
+    if (!query.connection())
+        throw DbError(QStringLiteral("The query has no connection"));
+    query.close();
+    const auto series = SerialSeries::find(prefix, tableName);
+    if (!series || count <= 0)
+        return {};
+    return drawNumbers(*query.connection(), *series, number, count);
 }
 
 void StatementServer::selectProducts(Query &query, const QString &code, int pState,

@@ -14,6 +14,8 @@ class StatementServer : public Server
 public:
     void getMaxBH(Query &query, const QString &prefix, const QString &tableName, int number,
                   int flag) override;
+    QStringList getMaxBHBlock(Query &query, const QString &prefix, const QString &tableName,
+                              int number, int count) override;
     void selectProducts(Query &query, const QString &code, int pState,
                         const QString &cyType) override;
     void selectSampleTakings(Query &query, const QString &ckid, const QString &begDate,
@@ -31,7 +33,9 @@ protected:
     virtual QVariant startOfDay(const QDate &day) const = 0;
 
 private:
-    QString drawNumber(Connection &connection, const SerialSeries &series, int width);
+    // `count` numbers of the series in the order of their sequence, none already in its table.
+    QStringList drawNumbers(Connection &connection, const SerialSeries &series, int width,
+                            int count);
 };
 
 } // namespace vorn

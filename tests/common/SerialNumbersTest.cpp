@@ -91,6 +91,43 @@ TEST_P(SerialNumbersTest, ANumberIsDrawnAndTheQueryStaysOnTheResult)
     EXPECT_EQ(no, QStringLiteral("CP") + todayDigits() + QStringLiteral("0002"));
 }
 
+TEST_P(SerialNumbersTest, ABlockOfKeysFollowsTheSeriesSkipsTakenKeysAndRollsBack)
+{
+    const QString table = QStringLiteral("CP_YDang_KHGet");
+    const QString day = QStringLiteral("CK") + todayDigits();
+    auto key = [&](int n) { return day + QString::number(n).rightJustified(4, QLatin1Char('0')); };
+    Query q(&connection());
+    QString single;
+    ASSERT_TRUE(GetSerialNumber(q, single, QStringLiteral("CK"), table, 4, 1));
+    EXPECT_EQ(single, key(1));
+    // A key written past the counter is never handed out again.
+    execWith(connection(), QStringLiteral("insert into CP_YDang_KHGet (CKID, CKNO) values (?, ?)"),
+             {key(3), QStringLiteral("D1")});
+
+    QStringList block;
+    ASSERT_TRUE(GetSerialNumbers(q, block, QStringLiteral(" CK "), table, 4, 4));
+    EXPECT_EQ(block, (QStringList{key(2), key(4), key(5), key(6)}));
+    ASSERT_TRUE(GetSerialNumber(q, single, QStringLiteral("CK"), table, 4, 1));
+    EXPECT_EQ(single, key(7)) << "single draws go on after the block";
+
+    // Drawn inside a transaction that is rolled back, the block is given back.
+    connection().beginTransaction();
+    ASSERT_TRUE(GetSerialNumbers(q, block, QStringLiteral("CK"), table, 4, 3));
+    EXPECT_EQ(block, (QStringList{key(8), key(9), key(10)}));
+    connection().rollback();
+    ASSERT_TRUE(GetSerialNumbers(q, block, QStringLiteral("CK"), table, 4, 2));
+    EXPECT_EQ(block, (QStringList{key(8), key(9)}));
+
+    block = QStringList{QStringLiteral("kept")};
+    EXPECT_TRUE(GetSerialNumbers(q, block, QStringLiteral("CK"), table, 4, 0));
+    EXPECT_TRUE(block.isEmpty());
+    EXPECT_TRUE(messages.empty());
+
+    EXPECT_FALSE(GetSerialNumbers(q, block, QStringLiteral("XX"), QStringLiteral("Nope"), 4, 2));
+    EXPECT_TRUE(block.isEmpty());
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("无法生成流水号(XX)")});
+}
+
 TEST_P(SerialNumbersTest, TrimmingQuotingAndTheFailureMessage)
 {
     const std::vector<SerialCase> cases{

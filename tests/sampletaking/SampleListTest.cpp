@@ -1,10 +1,12 @@
 // The sample-taking list (kind 3) driven through its real widgets, on every engine.
 #include "DbTestHelpers.h"
 #include "GridDriver.h"
+#include "ReportStandIns.h"
 #include "SampleFixtures.h"
 #include "TestContext.h"
 #include "TestDatabase.h"
 #include "UiStandIns.h"
+#include "archive/TfrmFileUp.h"
 #include "common/GridLayout.h"
 #include "common/WorkingDataset.h"
 #include "platform/ui/DataGrid.h"
@@ -21,6 +23,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -59,6 +63,7 @@ protected:
     {
         window.reset();
         removeReports();
+        QFile::remove(systemSet());
         DatabaseTest::TearDown();
     }
     void line(const QString &key, const QString &number, const QString &product,
@@ -130,11 +135,39 @@ protected:
         m_reports.clear();
     }
 
+    // A host program's folder of the test's own: the shipped templates and the QR library.
+    void useShippedReports()
+    {
+        const QString installed = QStringLiteral(VORN_PROGRAM_FOLDER);
+        QDir(program.path()).mkpath(QStringLiteral("Report"));
+        const QDir shipped(installed + QStringLiteral("/Report"));
+        for (const QString &f : shipped.entryList({QStringLiteral("*.rmf")}, QDir::Files))
+            QFile::copy(shipped.filePath(f), program.path() + QStringLiteral("/Report/") + f);
+        QFile::copy(installed + QStringLiteral("/libMakeQRBarcode.so"),
+                    program.path() + QStringLiteral("/libMakeQRBarcode.so"));
+        session.settings.programFolder = program.path();
+    }
+    // The file server that the host's SYSTEMSET.INI names, beside the test program.
+    static QString systemSet()
+    {
+        return QCoreApplication::applicationDirPath() + QStringLiteral("/SYSTEMSET.INI");
+    }
+
     TestContext session;
     MessageRecorder messages;
+    PrinterRecorder printer; // no preview waits for a person
+    QTemporaryDir program;
     std::unique_ptr<TfrmKHGetCPManage> window;
     QStringList m_reports;
 };
+
+int occurrences(const QString &text, const QRegularExpression &pattern)
+{
+    int n = 0;
+    for (auto it = pattern.globalMatch(text); it.hasNext(); it.next())
+        ++n;
+    return n;
+}
 
 const QStringList kButtons = {
     QStringLiteral("刷新"),         QStringLiteral("过滤"),
@@ -310,6 +343,179 @@ TEST_P(SampleListTest, ASheetTakesEveryLineOfTheFocusedDocumentAndThePrinter)
     button("ToolButton4")->click();
     EXPECT_EQ(window->lastReportRequest().templatePath, reportPath(QStringLiteral("样品标签")));
     EXPECT_EQ(window->lastReportRequest().labelProductKey, QStringLiteral("P2"));
+}
+
+TEST_P(SampleListTest, TheSheetsListEveryLineOfTheDocumentPageByPage)
+{
+    if (!PdfReadBack::available())
+        GTEST_SKIP() << "poppler-utils or zbar-tools are not installed";
+    useShippedReports();
+    // A document longer than one A4 page, each line its own product and price.
+    const int count = 45;
+    for (int i = 1; i <= count; ++i) {
+        const QString n = QString::number(i).rightJustified(2, QLatin1Char('0'));
+        addPricedProduct(connection(), QStringLiteral("Q") + n, QStringLiteral("N") + n, 100);
+        addSavedLine(connection(),
+                     {QStringLiteral("K") + n, QStringLiteral("D9"), QStringLiteral("Q") + n,
+                      QStringLiteral("O'Neil Textiles"), QStringLiteral("张三"),
+                      QDateTime(QDate(2026, 3, 5), QTime(10, 0)), 100.0, QStringLiteral("公斤价"),
+                      1.0, 5.0, 2.0, 100.0 + i, 20.0 + i, QVariant()});
+    }
+    open();
+    enter("CKNO", QStringLiteral("D9"));
+    ASSERT_EQ(window->lines()->recordCount(), count);
+    QTemporaryDir out;
+
+    const struct
+    {
+        const char *button;
+        bool prices;
+    } cases[] = {{"ToolButton7", true}, {"ToolButton10", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.button);
+        window->lines()->setRecNo(7); // any line of the document
+        PrinterRecorder sheet;
+        button(c.button)->click();
+        EXPECT_TRUE(messages.empty()) << messages.texts().join(u'|').toStdString();
+        ASSERT_EQ(sheet.jobs().size(), 1);
+        EXPECT_EQ(sheet.jobs()[0].kind, PrinterRecorder::Job::Kind::Preview);
+        EXPECT_TRUE(bool(sheet.jobs()[0].preview.exportRows)) << "the rows can go to .xls";
+        const QString pdf = out.filePath(QString::fromLatin1(c.button) + QStringLiteral(".pdf"));
+        ASSERT_TRUE(sheet.writePdf(pdf));
+        ASSERT_EQ(PdfReadBack::pages(pdf), 2);
+        for (int page = 1; page <= 2; ++page) {
+            const QString text = PdfReadBack::text(pdf, page);
+            EXPECT_TRUE(text.contains(QStringLiteral("客户：O'Neil Textiles"))) << page;
+            EXPECT_TRUE(text.contains(QStringLiteral("拿样编号：D9"))) << page;
+            EXPECT_TRUE(text.contains(QStringLiteral("制单人：王五"))) << page;
+            QString packed = text;
+            packed.remove(QRegularExpression(QStringLiteral("\\s")));
+            EXPECT_TRUE(packed.contains(QStringLiteral("第%1页/共2页").arg(page))) << page;
+        }
+        const QString all = PdfReadBack::text(pdf);
+        for (int i = 1; i <= count; ++i) {
+            const QString n = QString::number(i).rightJustified(2, QLatin1Char('0'));
+            // Its row: the product number, then its name.
+            const QRegularExpression row(QStringLiteral("N%1\\s+府绸N%1\\s").arg(n));
+            EXPECT_EQ(occurrences(all, row), 1) << "line " << i;
+        }
+        EXPECT_EQ(all.contains(QStringLiteral("145.00")), c.prices);
+        EXPECT_EQ(all.contains(QStringLiteral("65.00")), c.prices);
+        EXPECT_EQ(all.contains(QStringLiteral("美金价")), c.prices);
+    }
+}
+
+TEST_P(SampleListTest, TheLabelCarriesTheFocusedProductAndTheLetterPaperHasNoRows)
+{
+    if (!PdfReadBack::available())
+        GTEST_SKIP() << "poppler-utils or zbar-tools are not installed";
+    useShippedReports();
+    const QString library = program.path() + QStringLiteral("/libMakeQRBarcode.so");
+    const QString spare = program.path() + QStringLiteral("/spare.so");
+    ASSERT_TRUE(QFile::rename(library, spare));
+    open();
+    enter("CKNO", QStringLiteral("D1"));
+    QTemporaryDir out;
+    {
+        // Without the QR library the label stops with its message and nothing is previewed.
+        PrinterRecorder none;
+        button("ToolButton4")->click();
+        EXPECT_TRUE(none.jobs().isEmpty());
+        ASSERT_EQ(messages.shown().size(), 1);
+        EXPECT_EQ(messages.last().text, QStringLiteral("条形码生成失败！"));
+        EXPECT_EQ(messages.last().title, QStringLiteral("提示信息"));
+        messages.clear();
+    }
+    ASSERT_TRUE(QFile::rename(spare, library));
+    {
+        PrinterRecorder label;
+        window->lines()->setRecNo(1); // B200
+        button("ToolButton4")->click();
+        EXPECT_TRUE(messages.empty()) << messages.texts().join(u'|').toStdString();
+        ASSERT_EQ(label.jobs().size(), 1);
+        EXPECT_EQ(label.jobs()[0].kind, PrinterRecorder::Job::Kind::Preview);
+        const QString pdf = out.filePath(QStringLiteral("label.pdf"));
+        ASSERT_TRUE(label.writePdf(pdf));
+        EXPECT_EQ(PdfReadBack::pages(pdf), 1);
+        EXPECT_EQ(PdfReadBack::qrCodes(pdf, 1), QStringList{QStringLiteral("P2")});
+        EXPECT_TRUE(PdfReadBack::text(pdf).contains(QStringLiteral("B200")));
+        EXPECT_EQ(window->lines()->recNo(), 1) << "the grid stays on its line";
+    }
+    {
+        PrinterRecorder letter;
+        button("ToolButton8")->click();
+        ASSERT_EQ(letter.jobs().size(), 1);
+        const QString pdf = out.filePath(QStringLiteral("letter.pdf"));
+        ASSERT_TRUE(letter.writePdf(pdf));
+        EXPECT_EQ(PdfReadBack::pages(pdf), 1);
+        const QString text = PdfReadBack::text(pdf);
+        EXPECT_TRUE(text.contains(QStringLiteral("纺织品有限公司")));
+        EXPECT_FALSE(text.contains(QStringLiteral("A100"))) << "no line of the list";
+    }
+}
+
+TEST_P(SampleListTest, TheHiddenPictureButtonsUploadAndOpenTheFocusedProductsPicture)
+{
+    QTemporaryDir store;
+    QTemporaryDir cache;
+    QTemporaryDir files;
+    QDir(store.path()).mkpath(QStringLiteral("YP"));
+    session.session.fileServerAddress = store.path();
+    session.session.operatorName = QStringLiteral("张三");
+    session.settings.pictureCache = cache.filePath(QStringLiteral("pictures"));
+    {
+        QFile ini(systemSet());
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write("[SERVER]\n");
+        ini.write((QStringLiteral("服务器地址=") + store.path() + QStringLiteral("\n")).toUtf8());
+    }
+    FileChooser chooser;
+    ShellRecorder shell;
+    open(QString(), true);
+    fetch(QDate(2026, 3, 1), QDate(2026, 3, 4));
+    ASSERT_TRUE(window->lines()->locate(u"CKID", QStringLiteral("L2"))); // B200
+
+    button("ToolButton6")->click();
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("样品图片未上传！")});
+    messages.clear();
+
+    QImage picture(640, 480, QImage::Format_RGB32);
+    picture.fill(QColor(40, 90, 160));
+    const QString chosen = files.filePath(QStringLiteral("1.jpg"));
+    ASSERT_TRUE(picture.save(chosen));
+    chooser.chooseOpen({chosen});
+    QString code;
+    QString key;
+    whenModalShown([&](QDialog *d) {
+        auto *dialog = qobject_cast<TfrmFileUp *>(d);
+        ASSERT_NE(dialog, nullptr);
+        code = dialog->Code->text();
+        key = dialog->FSampleID;
+        dialog->FileUpClick();
+    });
+    button("ToolButton5")->click();
+    EXPECT_EQ(code, QStringLiteral("B200"));
+    EXPECT_EQ(key, QStringLiteral("P2"));
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("1个文件上传成功！")});
+    // The range was fetched again and the list is back on the line.
+    EXPECT_EQ(shown().size(), 4);
+    EXPECT_EQ(window->lines()->fieldText(u"CKID"), QStringLiteral("L2"));
+    const QStringList uploaded = QDir(store.filePath(QStringLiteral("YP")))
+                                     .entryList({QStringLiteral("B200*")}, QDir::Files);
+    ASSERT_EQ(uploaded.size(), 1);
+
+    messages.clear();
+    button("ToolButton6")->click();
+    EXPECT_TRUE(messages.empty()) << messages.texts().join(u'|').toStdString();
+    const QString cached = session.settings.pictureCache + QLatin1Char('/') + uploaded[0];
+    EXPECT_EQ(shell.opened, QStringList{cached});
+    QFile a(cached), b(store.filePath(QStringLiteral("YP/")) + uploaded[0]);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll());
+
+    button("TBClose")->click();
+    EXPECT_FALSE(QDir(session.settings.pictureCache).exists()) << "关闭 removes the cache";
 }
 
 TEST_P(SampleListTest, DeletingRemovesOnlyTheFocusedLine)
