@@ -32,7 +32,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentMap>
 
 namespace vorn {
 
@@ -535,7 +534,14 @@ void ProductBrowser::Tv1CellClick()
 
 void ProductBrowser::clearThumbnails()
 {
-    qDeleteAll(gThumbTiles);
+    // Tiles are kept hidden for the next product: clicking through the products makes new
+    // tiles only when one has more pictures than any before.
+    for (TfrmSLT *tile : std::as_const(gThumbTiles)) {
+        if (tile) {
+            tile->hide();
+            m_spareTiles.append(tile);
+        }
+    }
     gThumbTiles.clear();
     if (QWidget *canvas = ScrollBox1->widget())
         canvas->resize(0, TfrmSLT::kHeight);
@@ -548,9 +554,10 @@ void ProductBrowser::ShowThumbnails()
         return;
     const QList<PictureStore::Thumbnail> thumbs =
         PictureStore(context().connection()).thumbnails(CDS_Main->fieldText(u"CYID"));
-    // The thumbnails are decoded on all cores; the tiles are made here, in the window's thread.
-    const QList<QImage> pictures = QtConcurrent::blockingMapped<QList<QImage>>(
-        thumbs, [](const PictureStore::Thumbnail &t) { return decodeThumbnail(t.jpeg); });
+    QList<QImage> pictures;
+    pictures.reserve(thumbs.size());
+    for (const PictureStore::Thumbnail &t : thumbs)
+        pictures.append(decodeThumbnail(t.jpeg));
     QWidget *canvas = ScrollBox1->widget();
     canvas->resize(int(thumbs.size()) * kTileStep, TfrmSLT::kHeight);
     const QString address = context().session().fileServerAddress;
@@ -560,7 +567,7 @@ void ProductBrowser::ShowThumbnails()
             gThumbTiles.append(nullptr); // a gap in the strip
             continue;
         }
-        auto *tile = new TfrmSLT(canvas);
+        TfrmSLT *tile = m_spareTiles.isEmpty() ? new TfrmSLT(canvas) : m_spareTiles.takeLast();
         tile->setObjectName(t.pictureId);
         tile->move(kTileStep * i, 0);
         // A thumbnail that cannot be decoded shows as an empty tile; the strip goes on.
@@ -586,6 +593,8 @@ void ProductBrowser::TBCloseClick()
 void ProductBrowser::FormClose()
 {
     clearThumbnails();
+    qDeleteAll(m_spareTiles);
+    m_spareTiles.clear();
 }
 
 void ProductBrowser::closeEvent(QCloseEvent *event)

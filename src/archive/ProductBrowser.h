@@ -158,6 +158,7 @@ private:
     QGroupBox *GroupBox1;
     QScrollArea *ScrollBox1;
     QList<TfrmSLT *> gThumbTiles;
+    QList<TfrmSLT *> m_spareTiles; // hidden, for the next strip
     Query *ADOQueryTree20;
     WorkingDataset *ADOQueryTree;
     Query *ADOQueryMain;
