@@ -81,9 +81,10 @@ bool sqliteOnFirstRow(sqlite3_stmt *stmt)
 void fetchSqliteRows(sqlite3_stmt *stmt, int cols, RowStore &store)
 {
     const FieldList &fields = store.fields();
-    QVarLengthArray<bool, 64> textColumn(cols);
+    QVarLengthArray<FieldType, 64> types(cols);
     for (int c = 0; c < cols; ++c)
-        textColumn[c] = fields[c].type == FieldType::String;
+        types[c] = fields[c].type;
+    LocalTimes localTimes;
     int rc = SQLITE_ROW;
     while (rc == SQLITE_ROW) {
         const int r = store.appendRow();
@@ -103,9 +104,13 @@ void fetchSqliteRows(sqlite3_stmt *stmt, int cols, RowStore &store)
                 break;
             }
             default:
-                if (textColumn[c]) {
+                if (types[c] == FieldType::String) {
                     const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
                     store.setUtf8Text(r, c, QByteArrayView(text, sqlite3_column_bytes(stmt, c)));
+                } else if (types[c] == FieldType::Date || types[c] == FieldType::DateTime) {
+                    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+                    store.setDateTimeUtf8(r, c, QByteArrayView(text, sqlite3_column_bytes(stmt, c)),
+                                          localTimes);
                 } else {
                     const auto *text = static_cast<const QChar *>(sqlite3_column_text16(stmt, c));
                     const qsizetype size =
@@ -196,6 +201,10 @@ std::optional<FieldType> postgresFieldType(Oid type)
     case 701:  // float8
     case 1700: // numeric
         return FieldType::Number;
+    case 1082: // date
+        return FieldType::Date;
+    case 1184: // timestamptz, read with its zone
+        return FieldType::DateTime;
     case 18:   // char
     case 19:   // name
     case 25:   // text
@@ -293,6 +302,10 @@ void fetchPostgresRows(PGresult *result, RowStore &store)
     const int cols = PQnfields(result);
     const FieldList &fields = store.fields();
     store.reserve(rows);
+    LocalTimes localTimes;
+    QVarLengthArray<ZoneInText, 64> zones(cols);
+    for (int c = 0; c < cols; ++c)
+        zones[c] = PQftype(result, c) == 1184 ? ZoneInText::Required : ZoneInText::Refused;
     for (int row = 0; row < rows; ++row) {
         const int r = store.appendRow();
         for (int c = 0; c < cols; ++c) {
@@ -322,6 +335,10 @@ void fetchPostgresRows(PGresult *result, RowStore &store)
                     store.setValue(r, c, QVariant(QByteArray(p, len).toDouble()));
                 break;
             }
+            case FieldType::Date:
+            case FieldType::DateTime:
+                store.setDateTimeUtf8(r, c, QByteArrayView(p, len), localTimes, zones[c]);
+                break;
             default: // Boolean
                 store.setValue(r, c, QVariant(len > 0 && p[0] == 't'));
             }

@@ -4,8 +4,8 @@
 #include "NumberText.h"
 
 #include <QLocale>
-#include <cmath>
 #include <QStringDecoder>
+#include <cmath>
 
 namespace vorn {
 
@@ -179,6 +179,27 @@ void RowStore::setUtf8Text(int row, int col, QByteArrayView utf8)
     c.nulls[row] = 0;
 }
 
+void RowStore::setDateTimeUtf8(int row, int col, QByteArrayView text, LocalTimes &localTimes,
+                               ZoneInText zone)
+{
+    const FieldType type = m_fields[col].type;
+    const auto read = type == FieldType::Date || type == FieldType::DateTime
+                          ? readDateTimeText(text, zone)
+                          : std::nullopt;
+    if (!read || (zone == ZoneInText::Required && !read->offsetSeconds)) {
+        setValue(row, col, QVariant(QString::fromUtf8(text)));
+        return;
+    }
+    Column &c = m_cols[col];
+    if (type == FieldType::Date)
+        c.ints[row] = read->date.toJulianDay();
+    else if (read->offsetSeconds)
+        c.ints[row] = read->utcMSecsSinceEpoch();
+    else
+        c.ints[row] = localTimes.toMSecsSinceEpoch(read->date, read->msecsOfDay);
+    c.nulls[row] = 0;
+}
+
 void RowStore::setValue(int row, int col, const QVariant &value)
 {
     if (!value.isValid() || value.isNull()) {
@@ -277,7 +298,8 @@ void RowStore::setValue(int row, int col, const QVariant &value)
                 setNull(row, col);
                 return;
             }
-            d = parseDateTimeText(s).date();
+            const auto read = readDateTimeText(QStringView(s));
+            d = read ? read->date : parseDateTimeText(s).date();
         }
         if (!d.isValid())
             throw DbError(QStringLiteral("'%1' 不是有效的日期（字段 %2）")
@@ -296,6 +318,11 @@ void RowStore::setValue(int row, int col, const QVariant &value)
             if (s.isEmpty()) {
                 setNull(row, col);
                 return;
+            }
+            if (const auto read = readDateTimeText(QStringView(s))) {
+                LocalTimes localTimes;
+                c.ints[row] = localTimes.toMSecsSinceEpoch(read->date, read->msecsOfDay);
+                break;
             }
             dt = parseDateTimeText(s);
         }

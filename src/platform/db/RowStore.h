@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DateTimeText.h"
 #include "FieldDef.h"
 
 #include <QByteArray>
@@ -36,6 +37,10 @@ public:
     void setReal(int row, int col, double value);
     void setInteger(int row, int col, qint64 value);
     void setUtf8Text(int row, int col, QByteArrayView utf8);
+    // Date or date-time text into a column of its kind, read in place; other forms and other
+    // columns go through setValue.
+    void setDateTimeUtf8(int row, int col, QByteArrayView text, LocalTimes &localTimes,
+                         ZoneInText zone = ZoneInText::Refused);
     void removeRow(int row);
     void copyRow(int destRow, const RowStore &src, int srcRow); // same column layout
 

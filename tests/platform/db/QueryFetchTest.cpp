@@ -9,6 +9,7 @@
 #include "TestDatabase.h"
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 using namespace vorn;
@@ -27,23 +28,24 @@ protected:
         connection().exec(
             QStringLiteral("create table F (ID varchar(8) primary key, Name varchar(40), "
                            "Note text, Qty integer, Big bigint, Price decimal(18,4), "
-                           "Flag boolean, Made date)"));
+                           "Flag boolean, Made date, Stamp timestamptz)"));
         const QVariant none;
         const QList<QVariantList> rows = {
             {QStringLiteral("a"), QStringLiteral("全棉府绸 100%棉"),
              QStringLiteral("O'Neil \"x\" :Code"), 3, qint64(9007199254740993), 1.5, true,
-             QDate(2026, 1, 2)},
-            {QStringLiteral("b"), QStringLiteral(""), none, none, none, none, none, none},
+             QDate(2026, 1, 2), QDateTime(QDate(2026, 1, 2), QTime(10, 30, 15, 250))},
+            {QStringLiteral("b"), QStringLiteral(""), none, none, none, none, none, none, none},
             {QStringLiteral("c"), QStringLiteral("Crêpe – 𠀀 emoji 😀"),
-             QStringLiteral("tab\there\nline"), -7, qint64(-1), -0.0001, false,
-             QDate(1999, 12, 31)},
+             QStringLiteral("tab\there\nline"), -7, qint64(-1), -0.0001, false, QDate(1999, 12, 31),
+             QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59))},
             {QStringLiteral("d"), QStringLiteral("  padded  "), QStringLiteral(""), 0, 0, 0, none,
-             none},
+             none, QDateTime(QDate(1970, 1, 1), QTime(0, 0))},
             {QStringLiteral("e"), QStringLiteral("X1234Y"), QStringLiteral("12.50"), 2147483647,
-             qint64(-9223372036854775807LL), 12345678901.2345, true, QDate(2000, 2, 29)},
+             qint64(-9223372036854775807LL), 12345678901.2345, true, QDate(2000, 2, 29),
+             QDateTime::fromMSecsSinceEpoch(1774747800123, QTimeZone::utc())},
         };
         for (const QVariantList &r : rows)
-            execWith(connection(), QStringLiteral("insert into F values (?,?,?,?,?,?,?,?)"), r);
+            execWith(connection(), QStringLiteral("insert into F values (?,?,?,?,?,?,?,?,?)"), r);
     }
 
     // What Qt's driver reads for the same statement and values, put through the store's own
@@ -92,10 +94,11 @@ TEST_P(QueryFetchTest, ColumnsHaveTheKindsAndSizesOfTheSchema)
         int size;
     };
     const Expected columns[] = {
-        {"ID", FieldType::String, 8},    {"Name", FieldType::String, 40},
-        {"Note", FieldType::String, 0},  {"Qty", FieldType::Integer, 0},
-        {"Big", FieldType::Integer, 0},  {"Price", FieldType::Number, 0},
-        {"Flag", FieldType::Boolean, 0}, {"Made", FieldType::Date, 0},
+        {"ID", FieldType::String, 8},      {"Name", FieldType::String, 40},
+        {"Note", FieldType::String, 0},    {"Qty", FieldType::Integer, 0},
+        {"Big", FieldType::Integer, 0},    {"Price", FieldType::Number, 0},
+        {"Flag", FieldType::Boolean, 0},   {"Made", FieldType::Date, 0},
+        {"Stamp", FieldType::DateTime, 0},
     };
     ASSERT_EQ(q.fields().size(), std::size(columns));
     for (const Expected &e : columns) {
@@ -118,9 +121,7 @@ TEST_P(QueryFetchTest, ValuesAreTheDriversOwn)
     };
     const Case cases[] = {
         {"every column, no parameter", QStringLiteral("select * from F order by ID"), {}, {}, 5},
-        // The date column leaves PostgreSQL's result to the driver; the others are read
-        // directly.
-        {"without the date",
+        {"without the dates",
          QStringLiteral("select ID, Name, Note, Qty, Big, Price, Flag from F "
                         "order by ID"),
          {},
@@ -148,6 +149,15 @@ TEST_P(QueryFetchTest, ValuesAreTheDriversOwn)
          {QVariant()},
          {{QStringLiteral(":N"), QVariant(QMetaType::fromType<QString>())}},
          0},
+        // PostgreSQL writes microseconds when it has them; the store keeps milliseconds as
+        // the driver does.
+        {"an instant with microseconds",
+         QStringLiteral("select ID, cast('2026-03-29 01:30:00.123456+05:30' as timestamptz) "
+                        "as Micro, cast('1999-12-31 23:59:59.9999+00' as timestamptz) as Round "
+                        "from F order by ID"),
+         {},
+         {},
+         5},
         {"no rows, every column", QStringLiteral("select * from F where 1 = 0"), {}, {}, 0},
     };
     for (const Case &k : cases) {
