@@ -39,7 +39,7 @@ RowStore::RowStore(FieldList fields) : m_fields(std::move(fields)), m_cols(m_fie
 
 void RowStore::reserve(int rows)
 {
-    for (int c = 0; c < m_cols.size(); ++c) {
+    for (int c = 0; c < columnCount(); ++c) {
         Column &col = m_cols[c];
         col.nulls.reserve(rows);
         switch (m_fields[c].type) {
@@ -64,7 +64,7 @@ int RowStore::appendRow()
     // The column arrays are grown in steps ahead of the rows, already holding NULLs, so a
     // fetch of 100,000 rows does not append to every array of every column once per row.
     // Slots past the last row always hold NULLs (removeRow shifts them down with the rest).
-    if (!m_cols.isEmpty() && m_rows == m_cols[0].nulls.size()) {
+    if (!m_cols.empty() && size_t(m_rows) == m_cols[0].nulls.size()) {
         // A step that grows with the store but stays small against it, as every slot is
         // written now; not past the room reserve() or earlier growth left, if there is some.
         const qsizetype size = m_rows;
@@ -72,7 +72,7 @@ int RowStore::appendRow()
         qsizetype grown = size + qBound<qsizetype>(64, size, kMaxGrowthRows);
         if (room > size)
             grown = qMin(grown, room);
-        for (int c = 0; c < m_cols.size(); ++c) {
+        for (int c = 0; c < columnCount(); ++c) {
             Column &col = m_cols[c];
             col.nulls.resize(grown, 1);
             switch (m_fields[c].type) {
@@ -114,7 +114,7 @@ void RowStore::setText(int row, int col, QStringView text)
     const quint32 n = quint32(text.size());
     quint32 &len = c.len[row];
     if (n <= len && len > 0) {
-        std::copy(text.begin(), text.end(), c.arena.data() + c.start[row]);
+        std::copy(text.utf16(), text.utf16() + text.size(), c.arena.data() + c.start[row]);
     } else {
         c.start[row] = quint32(c.arena.size());
         c.arena.append(text);
@@ -157,23 +157,25 @@ void RowStore::setUtf8Text(int row, int col, QByteArrayView utf8)
         setText(row, col, QString::fromUtf8(utf8));
         return;
     }
-    // UTF-16 never takes more code units than UTF-8 takes bytes: a value of a usual size is
-    // decoded on the stack and appended in one step (sizing the arena twice per value, to
-    // decode into it in place, cost more than the copy).
+    // UTF-16 never takes more code units than UTF-8 takes bytes, so each value is decoded
+    // straight into the arena's room. Most values (numbers, codes, widths) are ASCII and are
+    // widened here; the rest from the first other byte goes through Qt's decoder.
     static thread_local QStringDecoder decoder(QStringDecoder::Utf8,
                                                QStringDecoder::Flag::Stateless);
     const qsizetype start = c.arena.size();
-    qsizetype n;
-    QChar buffer[512];
-    if (utf8.size() <= qsizetype(std::size(buffer))) {
-        n = decoder.appendToBuffer(buffer, utf8) - buffer;
-        c.arena.append(buffer, n);
-    } else {
-        c.arena.resize(start + utf8.size());
-        QChar *begin = c.arena.data() + start;
-        n = decoder.appendToBuffer(begin, utf8) - begin;
-        c.arena.resize(start + n);
+    const qsizetype size = utf8.size();
+    char16_t *to = c.arena.room(size);
+    const auto *from = reinterpret_cast<const unsigned char *>(utf8.data());
+    qsizetype n = 0;
+    while (n < size && from[n] < 0x80) {
+        to[n] = from[n];
+        ++n;
     }
+    if (n < size) {
+        QChar *begin = reinterpret_cast<QChar *>(to);
+        n = decoder.appendToBuffer(begin + n, utf8.sliced(n)) - begin;
+    }
+    c.arena.commit(n);
     c.start[row] = quint32(start);
     c.len[row] = quint32(n);
     c.nulls[row] = 0;
@@ -341,22 +343,22 @@ void RowStore::setValue(int row, int col, const QVariant &value)
 
 void RowStore::removeRow(int row)
 {
-    for (int c = 0; c < m_cols.size(); ++c) {
+    for (int c = 0; c < columnCount(); ++c) {
         Column &col = m_cols[c];
-        col.nulls.remove(row);
+        col.nulls.erase(col.nulls.begin() + row);
         switch (m_fields[c].type) {
         case FieldType::String:
-            col.start.remove(row);
-            col.len.remove(row);
+            col.start.erase(col.start.begin() + row);
+            col.len.erase(col.len.begin() + row);
             break;
         case FieldType::Number:
-            col.reals.remove(row);
+            col.reals.erase(col.reals.begin() + row);
             break;
         case FieldType::Bytes:
-            col.bytes.remove(row);
+            col.bytes.erase(col.bytes.begin() + row);
             break;
         default:
-            col.ints.remove(row);
+            col.ints.erase(col.ints.begin() + row);
         }
     }
     --m_rows;
@@ -364,7 +366,7 @@ void RowStore::removeRow(int row)
 
 void RowStore::copyRow(int destRow, const RowStore &src, int srcRow)
 {
-    for (int c = 0; c < m_cols.size() && c < src.m_cols.size(); ++c) {
+    for (int c = 0; c < columnCount() && c < src.columnCount(); ++c) {
         if (src.isNull(srcRow, c)) {
             setNull(destRow, c);
             continue;
@@ -420,9 +422,9 @@ QVariant RowStore::value(int row, int col) const
 QStringView RowStore::textView(int row, int col) const
 {
     const Column &c = m_cols[col];
-    if (c.nulls[row] || c.len.isEmpty())
+    if (c.nulls[row] || c.len.empty())
         return {};
-    return QStringView(c.arena).mid(c.start[row], c.len[row]);
+    return c.arena.view(c.start[row], c.len[row]);
 }
 
 QString RowStore::text(int row, int col) const

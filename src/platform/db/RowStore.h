@@ -2,6 +2,7 @@
 
 #include "DateTimeText.h"
 #include "FieldDef.h"
+#include "TextArena.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -10,6 +11,7 @@
 #include <QVariant>
 #include <QVector>
 #include <memory>
+#include <vector>
 
 namespace vorn {
 
@@ -60,16 +62,18 @@ public:
 private:
     struct Column
     {
-        QVector<quint8> nulls;
-        QVector<qint64> ints;   // Integer, Boolean, Date (julian day), DateTime (ms since epoch)
-        QVector<double> reals;  // Number
-        QString arena;          // String
-        QVector<quint32> start; // String
-        QVector<quint32> len;   // String
-        QVector<QByteArray> bytes;
+        // Plain vectors: a fetch writes millions of cells, and every write through a shared
+        // Qt container first checks whether it must detach.
+        std::vector<quint8> nulls;
+        std::vector<qint64> ints;  // Integer, Boolean, Date (julian day), DateTime (ms since epoch)
+        std::vector<double> reals; // Number
+        TextArena arena;           // String
+        std::vector<quint32> start; // String
+        std::vector<quint32> len;   // String
+        std::vector<QByteArray> bytes;
     };
     FieldList m_fields;
-    QVector<Column> m_cols;
+    std::vector<Column> m_cols;
     int m_rows = 0;
 };
 

@@ -1,0 +1,91 @@
+#include "TextArena.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <utility>
+
+namespace vorn {
+
+namespace {
+
+// Below this an arena stays in ordinary pages: a huge page is 2 MB and a small column would
+// hold most of one empty.
+constexpr size_t kHugePagesFrom = size_t(8) << 20;
+
+void adviseHugePages(void *data, size_t bytes)
+{
+#ifdef MADV_HUGEPAGE
+    if (bytes < kHugePagesFrom)
+        return;
+    static const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<quintptr>(data) + page - 1) & ~quintptr(page - 1);
+    const auto end = (reinterpret_cast<quintptr>(data) + bytes) & ~quintptr(page - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(bytes);
+#endif
+}
+
+} // namespace
+
+TextArena::TextArena(const TextArena &other)
+{
+    append(QStringView(other.m_data, other.m_size));
+}
+
+TextArena &TextArena::operator=(const TextArena &other)
+{
+    if (this != &other) {
+        m_size = 0;
+        append(QStringView(other.m_data, other.m_size));
+    }
+    return *this;
+}
+
+TextArena::TextArena(TextArena &&other) noexcept
+    : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)),
+      m_capacity(std::exchange(other.m_capacity, 0))
+{
+}
+
+TextArena &TextArena::operator=(TextArena &&other) noexcept
+{
+    std::swap(m_data, other.m_data);
+    std::swap(m_size, other.m_size);
+    std::swap(m_capacity, other.m_capacity);
+    return *this;
+}
+
+TextArena::~TextArena()
+{
+    std::free(m_data);
+}
+
+void TextArena::append(QStringView text)
+{
+    if (text.isEmpty())
+        return;
+    char16_t *to = room(text.size());
+    std::memcpy(to, text.utf16(), size_t(text.size()) * sizeof(char16_t));
+    commit(text.size());
+}
+
+void TextArena::grow(qsizetype needed)
+{
+    const qsizetype capacity = std::max({needed, m_capacity * 2, qsizetype(256)});
+    const size_t bytes = size_t(capacity) * sizeof(char16_t);
+    void *data = std::realloc(m_data, bytes);
+    if (!data)
+        throw std::bad_alloc();
+    adviseHugePages(data, bytes);
+    m_data = static_cast<char16_t *>(data);
+    m_capacity = capacity;
+}
+
+} // namespace vorn
