@@ -62,7 +62,7 @@ done
 client_number() { # the engine's client: REPEAT runs of the LIKE in one session, median
     local e=$1 reps=3
     if [[ $e == sqlite ]]; then
-        { printf 'PRAGMA cache_size = -65536;\nPRAGMA temp_store = MEMORY;\n.output /dev/null\n.timer on\n'
+        { printf 'PRAGMA cache_size = -16384;\nPRAGMA temp_store = MEMORY;\n.output /dev/null\n.timer on\n'
           for ((k = 0; k < reps; k++)); do cat "$tmp/$e-number-client.sql"; done
         } | sqlite3 "$(sqlite_file 1000000)" \
           | sed -n 's/^Run Time: real \([0-9.]*\) user \([0-9.]*\) sys \([0-9.]*\).*/\1 \2 \3/p' \

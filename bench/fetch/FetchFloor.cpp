@@ -7,7 +7,7 @@
 // The statement file is written by `bench_fetch ... --emit`: the first line is the statement
 // with positional parameters (?1 or $1), the second the declared kinds of its result columns
 // (t text, n decimal, i integer), then one bound value a line. SQLite gets the module's session
-// settings (64 MB page cache, sorts in memory), as its connections have.
+// settings (16 MB page cache, sorts in memory), as its connections have.
 //
 // The first run (prepare, bind, execute, read every value) is timed on its own, then the
 // statement runs `repeat` more times; then one more, untimed run computes the checksum of every
@@ -138,7 +138,7 @@ Timings floorSqlite(const char *file, const Statement &s, int repeat)
     sqlite3 *db = nullptr;
     if (sqlite3_open_v2(file, &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         fail("open", sqlite3_errmsg(db));
-    sqlite3_exec(db, "PRAGMA cache_size = -65536; PRAGMA temp_store = MEMORY", nullptr, nullptr,
+    sqlite3_exec(db, "PRAGMA cache_size = -16384; PRAGMA temp_store = MEMORY", nullptr, nullptr,
                  nullptr);
     const double opened = nowMs();
     const double openedCpu = cpuMs();

@@ -38,10 +38,12 @@ sqlite3 *sqliteHandle(Connection &connection)
 
 QStringList SqliteServer::sessionStatements()
 {
-    // A window fetches whole categories of products: a 64 MB page cache (instead of 2 MB)
-    // keeps the pages of the last fetches at hand, and sorts stay in memory instead of
-    // going through a temporary file.
-    return {QStringLiteral("PRAGMA cache_size = -65536"),
+    // A window fetches whole categories of products: a 16 MB page cache (instead of 2 MB)
+    // keeps the tree and index pages of the last fetches at hand, and sorts stay in memory
+    // instead of going through a temporary file. A larger cache only held more of the pages
+    // a category fetch reads once (the system keeps the file's pages anyway) and added them
+    // to the window's memory: 64 MB cost some 55 MB more for no faster fetch.
+    return {QStringLiteral("PRAGMA cache_size = -16384"),
             QStringLiteral("PRAGMA temp_store = MEMORY")};
 }
 
