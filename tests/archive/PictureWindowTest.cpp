@@ -205,10 +205,10 @@ TEST_P(PictureWindowTest, TheStripLeavesAGapForAPictureWithoutThumbnail)
     EXPECT_EQ(tiles[0]->size(), QSize(161, 138));
     EXPECT_EQ(tiles[2]->FFileName, QStringLiteral("A1024-3.jpg"));
     EXPECT_EQ(tiles[2]->caption()->text(), QStringLiteral("A1024-3.jpg"));
-    const QColor shown = tiles[2]->image()->pixmap().toImage().pixelColor(80, 60);
+    const QColor shown = tiles[2]->image()->grab().toImage().pixelColor(80, 60);
     EXPECT_GT(shown.blue(), 200) << "the blue thumbnail is shown";
     EXPECT_LT(shown.red(), 50);
-    EXPECT_TRUE(tiles[3]->image()->pixmap().isNull());
+    EXPECT_TRUE(tiles[3]->image()->picture().isNull());
     EXPECT_TRUE(messages.texts().isEmpty());
 
     // Another product without pictures empties the strip.
