@@ -558,12 +558,12 @@ void ProductBrowser::ShowThumbnails()
     // each decodes into the pixels it already holds. A tile stays shown from one product to
     // the next (hiding and showing it again would repaint the strip twice), and the memory
     // of the pictures is neither freed nor taken anew on a click.
-    QList<TfrmSLT *> free;
-    free.reserve(gThumbTiles.size() + m_spareTiles.size());
+    QList<TfrmSLT *> pool;
+    pool.reserve(gThumbTiles.size() + m_spareTiles.size());
     for (TfrmSLT *tile : std::as_const(gThumbTiles))
         if (tile)
-            free.append(tile);
-    free.append(m_spareTiles);
+            pool.append(tile);
+    pool.append(m_spareTiles);
     m_spareTiles.clear();
     gThumbTiles.clear();
     gThumbTiles.reserve(thumbs.size());
@@ -578,7 +578,7 @@ void ProductBrowser::ShowThumbnails()
             gThumbTiles.append(nullptr); // a gap in the strip
             continue;
         }
-        TfrmSLT *tile = used < free.size() ? free.at(used++) : new TfrmSLT(canvas);
+        TfrmSLT *tile = used < pool.size() ? pool.at(used++) : new TfrmSLT(canvas);
         tile->setObjectName(t.pictureId);
         tile->move(kTileStep * i, 0);
         // A thumbnail that cannot be decoded shows as an empty tile; the strip goes on.
@@ -588,9 +588,9 @@ void ProductBrowser::ShowThumbnails()
         tile->show();
         gThumbTiles.append(tile);
     }
-    for (; used < free.size(); ++used) {
-        free.at(used)->hide();
-        m_spareTiles.append(free.at(used));
+    for (; used < pool.size(); ++used) {
+        pool.at(used)->hide();
+        m_spareTiles.append(pool.at(used));
     }
 }
 
