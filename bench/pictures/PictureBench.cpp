@@ -232,7 +232,7 @@ int main(int argc, char **argv)
         for (TfrmSLT *tile : window.thumbTiles())
             if (tile) {
                 ++tiles;
-                pixels += tile->image()->pixmap().width();
+                pixels += tile->image()->picture().width();
             }
         std::printf("check %d %lld\n", tiles, pixels);
         return 0;

@@ -13,7 +13,6 @@
 #include "common/QrPicture.h"
 #include "common/WorkingDataset.h"
 #include "platform/db/Query.h"
-#include "platform/image/Thumbnail.h"
 #include "platform/ui/DataTree.h"
 #include "platform/ui/GridColumn.h"
 #include "platform/ui/GridView.h"
@@ -549,35 +548,50 @@ void ProductBrowser::clearThumbnails()
 
 void ProductBrowser::ShowThumbnails()
 {
-    clearThumbnails();
-    if (CDS_Main->isEmpty())
+    if (CDS_Main->isEmpty()) {
+        clearThumbnails();
         return;
+    }
     const QList<PictureStore::Thumbnail> thumbs =
         PictureStore(context().connection()).thumbnails(CDS_Main->fieldText(u"CYID"));
-    QList<QImage> pictures;
-    pictures.reserve(thumbs.size());
-    for (const PictureStore::Thumbnail &t : thumbs)
-        pictures.append(decodeThumbnail(t.jpeg));
+    // The tiles on show take the new product's pictures in their order, then the hidden ones;
+    // each decodes into the pixels it already holds. A tile stays shown from one product to
+    // the next (hiding and showing it again would repaint the strip twice), and the memory
+    // of the pictures is neither freed nor taken anew on a click.
+    QList<TfrmSLT *> pool;
+    pool.reserve(gThumbTiles.size() + m_spareTiles.size());
+    for (TfrmSLT *tile : std::as_const(gThumbTiles))
+        if (tile)
+            pool.append(tile);
+    pool.append(m_spareTiles);
+    m_spareTiles.clear();
+    gThumbTiles.clear();
+    gThumbTiles.reserve(thumbs.size());
+
     QWidget *canvas = ScrollBox1->widget();
     canvas->resize(int(thumbs.size()) * kTileStep, TfrmSLT::kHeight);
     const QString address = context().session().fileServerAddress;
+    qsizetype used = 0;
     for (int i = 0; i < thumbs.size(); ++i) {
         const PictureStore::Thumbnail &t = thumbs.at(i);
         if (t.jpeg.trimmed().isEmpty()) {
             gThumbTiles.append(nullptr); // a gap in the strip
             continue;
         }
-        TfrmSLT *tile = m_spareTiles.isEmpty() ? new TfrmSLT(canvas) : m_spareTiles.takeLast();
+        TfrmSLT *tile = used < pool.size() ? pool.at(used++) : new TfrmSLT(canvas);
         tile->setObjectName(t.pictureId);
         tile->move(kTileStep * i, 0);
         // A thumbnail that cannot be decoded shows as an empty tile; the strip goes on.
-        tile->ShowPicture(t.pictureId, t.fileName, pictures.at(i));
+        tile->ShowStoredPicture(t.pictureId, t.fileName, t.jpeg);
         tile->setOpener(
             [this, address](const QString &name) { OpenProductPicture(context(), name, address); });
         tile->show();
         gThumbTiles.append(tile);
     }
-    ScrollBox1->widget()->update();
+    for (; used < pool.size(); ++used) {
+        pool.at(used)->hide();
+        m_spareTiles.append(pool.at(used));
+    }
 }
 
 // ---- closing -----------------------------------------------------------------------------

@@ -1,15 +1,37 @@
 #include "TfrmSLT.h"
 
 #include "common/FormKit.h"
+#include "platform/image/Thumbnail.h"
 
 #include <QMouseEvent>
-#include <QPixmap>
+#include <QPainter>
 
 namespace vorn {
 
+void TileImage::setPicture(const QImage &picture)
+{
+    m_picture = picture;
+    update();
+}
+
+void TileImage::decodePicture(const QByteArray &jpeg)
+{
+    decodeThumbnailInto(jpeg, &m_picture);
+    update();
+}
+
+void TileImage::paintEvent(QPaintEvent *)
+{
+    if (m_picture.isNull())
+        return;
+    QPainter painter(this);
+    painter.drawImage(
+        QPoint((width() - m_picture.width()) / 2, (height() - m_picture.height()) / 2), m_picture);
+}
+
 void TileImage::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    QLabel::mouseDoubleClickEvent(event);
+    QWidget::mouseDoubleClickEvent(event);
     emit doubleClicked();
 }
 
@@ -20,7 +42,6 @@ TfrmSLT::TfrmSLT(QWidget *parent) : QFrame(parent)
     cxImage1 = new TileImage(this);
     cxImage1->setObjectName(QStringLiteral("cxImage1"));
     cxImage1->setGeometry(0, 0, kWidth, 121);
-    cxImage1->setAlignment(Qt::AlignCenter);
     cxImage1->setCursor(Qt::PointingHandCursor);
     Panel1 = new QLabel(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -40,16 +61,25 @@ void TfrmSLT::setOpener(std::function<void(const QString &)> opener)
     m_opener = std::move(opener);
 }
 
-void TfrmSLT::ShowPicture(const QString &pictureId, const QString &fileName, const QImage &picture)
+void TfrmSLT::showNames(const QString &pictureId, const QString &fileName)
 {
     FPictureID = pictureId.trimmed();
     FFileName = fileName.trimmed();
     Panel1->setText(FFileName);
     Panel1->setToolTip(FFileName);
-    if (picture.isNull())
-        cxImage1->clear();
-    else
-        cxImage1->setPixmap(QPixmap::fromImage(picture));
+}
+
+void TfrmSLT::ShowPicture(const QString &pictureId, const QString &fileName, const QImage &picture)
+{
+    showNames(pictureId, fileName);
+    cxImage1->setPicture(picture);
+}
+
+void TfrmSLT::ShowStoredPicture(const QString &pictureId, const QString &fileName,
+                                const QByteArray &jpeg)
+{
+    showNames(pictureId, fileName);
+    cxImage1->decodePicture(jpeg);
 }
 
 void TfrmSLT::cxImage1DblClick()

@@ -205,15 +205,98 @@ TEST_P(PictureWindowTest, TheStripLeavesAGapForAPictureWithoutThumbnail)
     EXPECT_EQ(tiles[0]->size(), QSize(161, 138));
     EXPECT_EQ(tiles[2]->FFileName, QStringLiteral("A1024-3.jpg"));
     EXPECT_EQ(tiles[2]->caption()->text(), QStringLiteral("A1024-3.jpg"));
-    const QColor shown = tiles[2]->image()->pixmap().toImage().pixelColor(80, 60);
+    const QColor shown = tiles[2]->image()->grab().toImage().pixelColor(80, 60);
     EXPECT_GT(shown.blue(), 200) << "the blue thumbnail is shown";
     EXPECT_LT(shown.red(), 50);
-    EXPECT_TRUE(tiles[3]->image()->pixmap().isNull());
+    EXPECT_TRUE(tiles[3]->image()->picture().isNull());
     EXPECT_TRUE(messages.texts().isEmpty());
 
     // Another product without pictures empties the strip.
     clickProduct(QStringLiteral("P2"));
     EXPECT_TRUE(window->thumbTiles().isEmpty());
+}
+
+TEST_P(PictureWindowTest, EachClickedProductShowsItsOwnPicturesInTheTilesOfTheLast)
+{
+    const QColor second[] = {Qt::yellow, Qt::cyan, Qt::magenta, Qt::gray, Qt::white};
+    for (int i = 0; i < 5; ++i)
+        addPictureRecord(connection(), QStringLiteral("YQ%1").arg(i + 1), QStringLiteral("P2"),
+                         QStringLiteral("B2048"), QStringLiteral("B2048-%1.jpg").arg(i + 1),
+                         thumbnail(second[i]));
+    addPictureRecord(connection(), QStringLiteral("YP1"), QStringLiteral("P1"),
+                     QStringLiteral("A1024"), QStringLiteral("A1024-1.jpg"), thumbnail(Qt::red));
+    addPictureRecord(connection(), QStringLiteral("YP2"), QStringLiteral("P1"),
+                     QStringLiteral("A1024"), QStringLiteral("A1024-2.jpg"), {});
+    addPictureRecord(connection(), QStringLiteral("YP3"), QStringLiteral("P1"),
+                     QStringLiteral("A1024"), QStringLiteral("A1024-3.jpg"), "not a jpeg");
+    addPictureRecord(connection(), QStringLiteral("YP4"), QStringLiteral("P1"),
+                     QStringLiteral("A1024"), QStringLiteral("A1024-4.jpg"), thumbnail(Qt::blue));
+    addPictureRecord(connection(), QStringLiteral("YP5"), QStringLiteral("P1"),
+                     QStringLiteral("A1024"), QStringLiteral("A1024-5.jpg"), thumbnail(Qt::green));
+    openWindow();
+    auto *canvas = window->findChild<QWidget *>(QStringLiteral("ThumbnailCanvas"));
+    ASSERT_NE(canvas, nullptr);
+
+    // What each slot shows: a colour, no tile (a record without thumbnail) or an empty tile
+    // (a thumbnail that does not decode). Going from five pictures to four and back, the
+    // tiles of one product take the next one's pictures: none may keep the last product's
+    // picture, and none of the last product's tiles may stay on show.
+    struct Slot
+    {
+        const char *name;
+        QColor colour; // invalid: an empty tile
+        bool tile = true;
+    };
+    const QList<Slot> ofSecond = {{"B2048-1.jpg", Qt::yellow},
+                                  {"B2048-2.jpg", Qt::cyan},
+                                  {"B2048-3.jpg", Qt::magenta},
+                                  {"B2048-4.jpg", Qt::gray},
+                                  {"B2048-5.jpg", Qt::white}};
+    const QList<Slot> ofFirst = {{"A1024-1.jpg", Qt::red},
+                                 {"", {}, false},
+                                 {"A1024-3.jpg", {}},
+                                 {"A1024-4.jpg", Qt::blue},
+                                 {"A1024-5.jpg", Qt::green}};
+    const struct
+    {
+        const char *product;
+        const QList<Slot> &shows;
+    } clicks[] = {{"P2", ofSecond}, {"P1", ofFirst}, {"P2", ofSecond}, {"P1", ofFirst}};
+    for (const auto &click : clicks) {
+        SCOPED_TRACE(click.product);
+        clickProduct(QString::fromLatin1(click.product));
+        const QList<TfrmSLT *> &tiles = window->thumbTiles();
+        ASSERT_EQ(tiles.size(), click.shows.size());
+        int onShow = 0;
+        for (int i = 0; i < tiles.size(); ++i) {
+            SCOPED_TRACE(i);
+            const Slot &slot = click.shows[i];
+            if (!slot.tile) {
+                EXPECT_EQ(tiles[i], nullptr);
+                continue;
+            }
+            ASSERT_NE(tiles[i], nullptr);
+            ++onShow;
+            EXPECT_FALSE(tiles[i]->isHidden());
+            EXPECT_EQ(tiles[i]->pos(), QPoint(165 * i, 0));
+            EXPECT_EQ(tiles[i]->caption()->text(), QString::fromLatin1(slot.name));
+            const QColor shown = tiles[i]->image()->grab().toImage().pixelColor(80, 60);
+            const QColor expected = slot.colour.isValid()
+                                        ? slot.colour
+                                        : tiles[i]->image()->palette().color(QPalette::Window);
+            EXPECT_TRUE(qAbs(shown.red() - expected.red()) <= 24 &&
+                        qAbs(shown.green() - expected.green()) <= 24 &&
+                        qAbs(shown.blue() - expected.blue()) <= 24)
+                << qPrintable(shown.name()) << " instead of " << qPrintable(expected.name());
+            EXPECT_EQ(tiles[i]->image()->picture().isNull(), !slot.colour.isValid());
+        }
+        int shownOnCanvas = 0;
+        for (TfrmSLT *tile : canvas->findChildren<TfrmSLT *>())
+            shownOnCanvas += tile->isHidden() ? 0 : 1;
+        EXPECT_EQ(shownOnCanvas, onShow);
+        EXPECT_EQ(canvas->width(), 165 * int(tiles.size()));
+    }
+    EXPECT_EQ(canvas->findChildren<TfrmSLT *>().size(), 5) << "tiles are kept, not made anew";
 }
 
 TEST_P(PictureWindowTest, ADoubleClickFetchesOnceAndCloseRemovesTheCache)

@@ -135,12 +135,23 @@ QByteArray encodeThumbnail(const QImage &thumbnail)
 
 QImage decodeThumbnail(const QByteArray &data)
 {
+    QImage picture;
+    decodeThumbnailInto(data, &picture);
+    return picture;
+}
+
+bool decodeThumbnailInto(const QByteArray &data, QImage *picture)
+{
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
-    return reader.read();
+    // The reader keeps the image's pixels when their size and format fit the picture.
+    if (reader.read(picture))
+        return true;
+    *picture = QImage();
+    return false;
 }
 
 } // namespace vorn

@@ -43,5 +43,10 @@ QImage makeThumbnailFromData(const QByteArray &data, const QColor &background,
 QByteArray encodeThumbnail(const QImage &thumbnail);
 // A stored thumbnail back as an image; null when the bytes are not a picture.
 QImage decodeThumbnail(const QByteArray &data);
+// The same into `picture`, whose pixels are written over when they already have the size and
+// format of the decoded thumbnail (every stored thumbnail has), so that decoding thumbnail
+// after thumbnail into the same images allocates nothing. When the bytes are not a picture,
+// `picture` is made null and the result is false.
+bool decodeThumbnailInto(const QByteArray &data, QImage *picture);
 
 } // namespace vorn

@@ -226,6 +226,63 @@ TEST(Thumbnail, StoredThumbnailsAreJpegAndComeBackWithTheirBackground)
     EXPECT_TRUE(encodeThumbnail(QImage()).isEmpty());
 }
 
+TEST(Thumbnail, DecodingIntoAnImageWritesOverItsPixelsAndNeverOverACopy)
+{
+    const QByteArray wide = encodeThumbnail(MakeThumbnail(quarters({400, 300}), kFace));
+    const QByteArray upright = encodeThumbnail(MakeThumbnail(quarters({300, 400}), kFace));
+    const QByteArray grey = encodeThumbnail(
+        MakeThumbnail(quarters({400, 300}), kFace).convertToFormat(QImage::Format_Grayscale8));
+    ASSERT_EQ(decodeThumbnail(grey).format(), QImage::Format_Grayscale8);
+    ASSERT_EQ(decodeThumbnail(wide).format(), QImage::Format_RGB32);
+
+    // One image takes thumbnail after thumbnail, as a tile of the strip does from product to
+    // product: the same picture as decoding alone, in the same pixels while size and format
+    // stay; a thumbnail that does not decode leaves the image empty, not the one before.
+    const struct
+    {
+        const char *what;
+        QByteArray bytes;
+        bool decodes;
+    } cases[] = {
+        {"wide", wide, true},
+        {"upright after wide", upright, true},
+        {"grey after colour", grey, true},
+        {"colour after grey", wide, true},
+        {"wide after wide", wide, true},
+        {"not a picture", QByteArray("not a jpeg"), false},
+        {"upright after nothing", upright, true},
+        {"JPEG cut after its header", wide.left(200), false},
+    };
+    QImage picture;
+    int reused = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QImage alone = decodeThumbnail(c.bytes);
+        const bool fits = !picture.isNull() && picture.size() == alone.size() &&
+                          picture.format() == alone.format();
+        const uchar *before = picture.constBits();
+        EXPECT_EQ(decodeThumbnailInto(c.bytes, &picture), c.decodes);
+        EXPECT_EQ(picture, alone);
+        EXPECT_EQ(picture.isNull(), !c.decodes);
+        if (fits) {
+            EXPECT_EQ(picture.constBits(), before) << "the pixels are written over, not taken anew";
+            ++reused;
+        }
+    }
+    EXPECT_EQ(reused, 2);
+
+    // Pixels shared with another image are that image's too: they are copied, not written over.
+    QImage shown = decodeThumbnail(wide);
+    const QImage kept = shown;
+    ASSERT_TRUE(decodeThumbnailInto(upright, &shown));
+    EXPECT_EQ(kept, decodeThumbnail(wide));
+    EXPECT_EQ(shown, decodeThumbnail(upright));
+    QImage failed = kept;
+    EXPECT_FALSE(decodeThumbnailInto("not a jpeg", &failed));
+    EXPECT_TRUE(failed.isNull());
+    EXPECT_EQ(kept, decodeThumbnail(wide));
+}
+
 TEST(Thumbnail, WhatIsNotAPictureGivesAnErrorNotACrash)
 {
     QTemporaryDir dir;
