@@ -325,8 +325,9 @@ void ProductBrowser::afterFetch()
 
 void ProductBrowser::UpdatePriceCounts()
 {
+    // The rows are read in place, so the grid is not suspended around the count: suspending
+    // it resets the grid's model, which lays out every row again after each keystroke.
     int priced = 0, unpriced = 0;
-    CDS_Main->beginUpdate();
     const int col = CDS_Main->fieldIndex(u"CYPriceKg");
     const int rows = CDS_Main->recordCount();
     for (int row = 0; row < rows; ++row) {
@@ -337,7 +338,6 @@ void ProductBrowser::UpdatePriceCounts()
             ++priced;
     }
     CDS_Main->last();
-    CDS_Main->endUpdate();
     Label11->setText(QStringLiteral("定价样品数量:") + QString::number(priced));
     Label12->setText(QStringLiteral("未定价样品数量:") + QString::number(unpriced));
 }

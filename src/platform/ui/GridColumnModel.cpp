@@ -305,11 +305,16 @@ QVariant GridColumnModel::headerData(int section, Qt::Orientation orientation, i
 
 Qt::ItemFlags GridColumnModel::flags(const QModelIndex &idx) const
 {
-    if (!idx.isValid())
+    return idx.isValid() ? columnFlags(idx.column()) : Qt::NoItemFlags;
+}
+
+Qt::ItemFlags GridColumnModel::columnFlags(int column) const
+{
+    if (column < 0 || column >= columnCount())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-    const GridColumn *col = m_columns[idx.column()];
-    if (m_editable && !col->isReadOnly() && col->isFocusable() && fieldOf(idx.column()) >= 0 &&
+    const GridColumn *col = m_columns[column];
+    if (m_editable && !col->isReadOnly() && col->isFocusable() && fieldOf(column) >= 0 &&
         m_dataSet && !m_dataSet->isReadOnly())
         f |= Qt::ItemIsEditable;
     return f;

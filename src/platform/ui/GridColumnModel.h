@@ -48,6 +48,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // The flags of every cell of a column: they do not depend on the row.
+    Qt::ItemFlags columnFlags(int column) const;
 
 private:
     void rebind();

@@ -586,8 +586,9 @@ Qt::ItemFlags GroupingProxyModel::flags(const QModelIndex &idx) const
         return Qt::NoItemFlags;
     if (isGroupRow(idx))
         return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    const QModelIndex s = mapToSource(idx);
-    return s.isValid() ? m_source->flags(s) : Qt::NoItemFlags;
+    // The tree view asks every row's flags each time it lays the rows out (after every
+    // filter keystroke); a data row's flags are its column's, without mapping the index.
+    return m_source && sourceRow(idx) >= 0 ? m_source->columnFlags(idx.column()) : Qt::NoItemFlags;
 }
 
 } // namespace vorn
