@@ -9,8 +9,7 @@ namespace vorn {
 
 namespace {
 
-bool copy(Query &dest, const DataGrid *view, const DataSet &source, int columnTag,
-          bool zeroRule)
+bool copy(Query &dest, const DataGrid *view, const DataSet &source, int columnTag, bool zeroRule)
 {
     try {
         if (!view)
@@ -23,8 +22,12 @@ bool copy(Query &dest, const DataGrid *view, const DataSet &source, int columnTa
             const QString field = column->fieldName().trimmed();
             if (zeroRule && field.isEmpty())
                 continue;
-            if (!source.fieldText(field).trimmed().isEmpty())
-                dest.setFieldValue(field, source.fieldValue(field));
+            // The source's field is looked up once for its text and its value.
+            const int sourceCol = source.requireField(field);
+            const int row = source.recNo();
+            QString scratch;
+            if (row >= 0 && !source.textView(row, sourceCol, scratch).trimmed().isEmpty())
+                dest.setFieldValue(field, source.value(row, sourceCol));
             else if (zeroRule && column->summaryFormat() == QLatin1String("0"))
                 dest.setFieldValue(field, 0);
             else
@@ -46,8 +49,8 @@ bool CopyRowToTable(Query &dest, const DataGrid *view, const DataSet &source, co
     return copy(dest, view, source, columnTag, false);
 }
 
-bool CopyRowToTableZero(Query &dest, const DataGrid *view, const DataSet &source,
-                        const QString &, int columnTag)
+bool CopyRowToTableZero(Query &dest, const DataGrid *view, const DataSet &source, const QString &,
+                        int columnTag)
 {
     return copy(dest, view, source, columnTag, true);
 }

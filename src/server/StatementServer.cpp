@@ -3,8 +3,11 @@
 #include "SerialSeries.h"
 #include "platform/db/DbError.h"
 
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <algorithm>
 
 namespace vorn {
 
@@ -60,9 +63,20 @@ QStringList StatementServer::drawNumbers(Connection &connection, const SerialSer
         QSqlQuery &next = kept(QStringLiteral(
             "update SY_MaxBH set MaxNo = case when BHDate = :Day1 then MaxNo else 0 end + :Wanted,"
             " BHDate = :Day2 where Prefix = :Prefix and TableName = :TableName returning MaxNo"));
-        // Table and key column come from the fixed list of series, never from the caller.
-        QSqlQuery &used = kept(
-            QStringLiteral("select 1 from %1 where %2 = :Key").arg(series.table, series.keyColumn));
+        // Which of the drawn numbers are in the table already, asked a batch at a time: one
+        // statement for up to kBatch numbers instead of one per number, each compared with
+        // the key column by the engine as before. A short batch repeats its last number, so
+        // that one statement text serves every batch. Table and key column come from the
+        // fixed list of series, never from the caller.
+        constexpr int kBatch = 64;
+        QStringList rows;
+        for (int i = 0; i < kBatch; ++i)
+            rows << QStringLiteral("(?)");
+        QSqlQuery &used =
+            kept(QStringLiteral("select Drawn.column1 from (values %3) as Drawn"
+                                " where exists (select 1 from %1 where %2 = "
+                                "Drawn.column1)")
+                     .arg(series.table, series.keyColumn, rows.join(QLatin1Char(','))));
         QStringList numbers;
         while (numbers.size() < count) {
             const qint64 wanted = count - numbers.size();
@@ -77,17 +91,23 @@ QStringList StatementServer::drawNumbers(Connection &connection, const SerialSer
                     QStringLiteral("The serial-number counter of %1 is missing").arg(series.table));
             const qint64 last = next.value(0).toLongLong();
             next.finish();
+            QStringList drawn;
+            for (qint64 sequence = last - wanted + 1; sequence <= last; ++sequence)
+                drawn << SerialSeries::format(series.prefix, day, sequence, width);
+            QSet<QString> taken;
+            for (qsizetype from = 0; from < drawn.size(); from += kBatch) {
+                for (int i = 0; i < kBatch; ++i)
+                    used.bindValue(i, drawn.at(std::min(from + i, drawn.size() - 1)));
+                runKept(used);
+                while (used.next())
+                    taken.insert(used.value(0).toString());
+                used.finish();
+            }
             // A number already in the table (written past the counter) is skipped, and the
             // next round draws as many more as were skipped.
-            for (qint64 sequence = last - wanted + 1; sequence <= last; ++sequence) {
-                const QString number = SerialSeries::format(series.prefix, day, sequence, width);
-                used.bindValue(QStringLiteral(":Key"), number);
-                runKept(used);
-                const bool taken = used.next();
-                used.finish();
-                if (!taken)
+            for (const QString &number : std::as_const(drawn))
+                if (!taken.contains(number))
                     numbers << number;
-            }
         }
         if (own)
             connection.commit();

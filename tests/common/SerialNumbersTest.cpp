@@ -7,7 +7,9 @@
 #include "UiStandIns.h"
 #include "server/Server.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <numeric>
 #include <time.h>
 
 using namespace vorn;
@@ -126,6 +128,60 @@ TEST_P(SerialNumbersTest, ABlockOfKeysFollowsTheSeriesSkipsTakenKeysAndRollsBack
     EXPECT_FALSE(GetSerialNumbers(q, block, QStringLiteral("XX"), QStringLiteral("Nope"), 4, 2));
     EXPECT_TRUE(block.isEmpty());
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("无法生成流水号(XX)")});
+}
+
+TEST_P(SerialNumbersTest, ALongBlockSkipsTakenKeysWhereverTheyLie)
+{
+    const auto firstSequences = [](int count) {
+        std::vector<int> v(count);
+        std::iota(v.begin(), v.end(), 1);
+        return v;
+    };
+    // Keys already in the table (written past the counter) at the edges of the batches the
+    // table is asked about, in a short last batch, and among the numbers drawn to make up
+    // for skipped ones.
+    struct Case
+    {
+        const char *name;
+        int count;
+        std::vector<int> taken; // sequences of today's keys in the table
+    };
+    const Case cases[] = {
+        {"at both ends of every batch", 150, {1, 64, 65, 128, 129, 150}},
+        {"in a short last batch", 70, {66, 70}},
+        {"among the numbers drawn again", 64, {2, 65, 66}},
+        {"a whole batch", 10, firstSequences(64)},
+        {"none", 3, {}},
+    };
+    const QString table = QStringLiteral("CP_YDang_KHGet");
+    auto key = [&](int n) {
+        return QStringLiteral("CK") + todayDigits() +
+               QString::number(n).rightJustified(4, QLatin1Char('0'));
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        connection().exec(QStringLiteral("delete from CP_YDang_KHGet"));
+        connection().exec(QStringLiteral("delete from SY_MaxBH"));
+        for (int n : c.taken)
+            execWith(connection(),
+                     QStringLiteral("insert into CP_YDang_KHGet (CKID, CKNO) values (?, ?)"),
+                     {key(n), QStringLiteral("D1")});
+        QStringList expected;
+        for (int n = 1; expected.size() < c.count; ++n)
+            if (std::find(c.taken.begin(), c.taken.end(), n) == c.taken.end())
+                expected << key(n);
+        Query q(&connection());
+        QStringList block;
+        ASSERT_TRUE(GetSerialNumbers(q, block, QStringLiteral("CK"), table, 4, c.count));
+        EXPECT_EQ(block, expected);
+        QString single;
+        ASSERT_TRUE(GetSerialNumber(q, single, QStringLiteral("CK"), table, 4, 1));
+        int next = expected.isEmpty() ? 1 : expected.constLast().right(4).toInt() + 1;
+        while (std::find(c.taken.begin(), c.taken.end(), next) != c.taken.end())
+            ++next;
+        EXPECT_EQ(single, key(next)) << "single draws go on after the block";
+    }
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_P(SerialNumbersTest, TrimmingQuotingAndTheFailureMessage)

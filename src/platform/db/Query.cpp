@@ -680,6 +680,23 @@ void Query::setValue(int row, int col, const QVariant &v)
     if (state() == State::Browse || row != m_recNo)
         throw DbError(QStringLiteral("The query is not in edit or insert state"));
     detachStore();
+    if (m_store->fields()[col].type == FieldType::DateTime &&
+        v.metaType().id() == QMetaType::QDateTime) {
+        const QDateTime &dt = *static_cast<const QDateTime *>(v.constData());
+        if (dt.isValid() && dt.timeSpec() == Qt::LocalTime) {
+            // The wall times are compared first: that needs no zone, and a different one is
+            // another instant; the same one may still be the other of a repeated hour.
+            if (!(m_lastDateTime.isValid() && dt.date() == m_lastDateTime.date() &&
+                  dt.time() == m_lastDateTime.time() && dt == m_lastDateTime)) {
+                m_lastDateTime = dt;
+                m_lastDateTimeMSecs = dt.toMSecsSinceEpoch();
+            }
+            m_store->setDateTimeMSecs(storeRow(row), col, m_lastDateTimeMSecs);
+            m_assigned.insert(col);
+            notifyRowChanged(row);
+            return;
+        }
+    }
     m_store->setValue(storeRow(row), col, v);
     m_assigned.insert(col);
     notifyRowChanged(row);
@@ -738,19 +755,32 @@ QStringList Query::keyFields(const QString &table) const
     return keys;
 }
 
+// A cell's value as it is written back. The local date-time assigned last stands for its
+// instant as it is (the same local date-time the store would make of it, without asking the
+// zone again).
+QVariant Query::postedValue(int storeRow, int col) const
+{
+    if (m_store->fields()[col].type == FieldType::DateTime && m_lastDateTime.isValid() &&
+        !m_store->isNull(storeRow, col) &&
+        m_store->dateTimeMSecs(storeRow, col) == m_lastDateTimeMSecs)
+        return m_lastDateTime;
+    return boundForm(m_store->value(storeRow, col));
+}
+
 void Query::post()
 {
     if (state() == State::Browse)
         return;
     const QString table = updateTable();
     const int storeR = storeRow(m_editRow);
-    QSqlQuery q(m_connection->database());
     QList<int> cols = m_assigned.values();
     std::sort(cols.begin(), cols.end());
     // Calculated fields are not table columns.
     const int tableCols = m_store->columnCount() - int(m_calculated.size());
     cols.erase(std::remove_if(cols.begin(), cols.end(), [&](int c) { return c >= tableCols; }),
                cols.end());
+    QString sql;
+    QVariantList values;
     if (state() == State::Insert) {
         if (cols.isEmpty())
             throw DbError(QStringLiteral("Nothing to insert into %1").arg(table));
@@ -758,14 +788,10 @@ void Query::post()
         for (int c : cols) {
             names << m_store->fields()[c].name;
             marks << QStringLiteral("?");
+            values << postedValue(storeR, c);
         }
-        // A server prepares under the table's locks: a prepare that waited in vain fails
-        // with its reason, not later as a statement without text.
-        if (!q.prepare(QStringLiteral("insert into %1 (%2) values (%3)")
-                           .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))))
-            throw DbError(q.lastError());
-        for (int c : cols)
-            q.addBindValue(boundForm(m_store->value(storeR, c)));
+        sql = QStringLiteral("insert into %1 (%2) values (%3)")
+                  .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
     } else {
         if (cols.isEmpty()) {
             setState(State::Browse);
@@ -774,27 +800,35 @@ void Query::post()
         }
         const QStringList keys = keyFields(table);
         QStringList sets, where;
-        for (int c : cols)
+        for (int c : cols) {
             sets << m_store->fields()[c].name + QStringLiteral("=?");
-        for (const QString &k : keys)
-            where << k + QStringLiteral("=?");
-        if (!q.prepare(
-                QStringLiteral("update %1 set %2 where %3")
-                    .arg(table, sets.join(QLatin1Char(',')), where.join(QStringLiteral(" and ")))))
-            throw DbError(q.lastError());
-        for (int c : cols)
-            q.addBindValue(boundForm(m_store->value(storeR, c)));
+            values << postedValue(storeR, c);
+        }
         for (const QString &k : keys) {
+            where << k + QStringLiteral("=?");
             const int kc = m_original.indexOf(k);
             if (kc < 0)
                 throw DbError(QStringLiteral("The query does not hold the key field %1").arg(k));
-            q.addBindValue(boundForm(m_original.value(0, kc)));
+            values << boundForm(m_original.value(0, kc));
         }
+        sql = QStringLiteral("update %1 set %2 where %3")
+                  .arg(table, sets.join(QLatin1Char(',')), where.join(QStringLiteral(" and ")));
     }
+    // The statement is kept prepared on the connection: rows posted one after another (a
+    // document's lines) write the same columns, and preparing it afresh for every row was
+    // most of the time a row took. A server prepares under the table's locks: a prepare that
+    // waited in vain fails with its reason, not later as a statement without text.
+    QSqlQuery &q = m_connection->prepared(sql).query;
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values.at(i));
     const bool executed = q.exec();
     m_connection->statementReturned();
-    if (!executed)
-        throw DbError(q.lastError());
+    if (!executed) {
+        const QSqlError why = q.lastError();
+        m_connection->forgetPrepared(sql);
+        throw DbError(why);
+    }
+    q.finish();
     m_assigned.clear();
     m_editRow = -1;
     setState(State::Browse);

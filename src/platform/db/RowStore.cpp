@@ -202,6 +202,14 @@ void RowStore::setDateTimeUtf8(int row, int col, QByteArrayView text, LocalTimes
     c.nulls[row] = 0;
 }
 
+void RowStore::setDateTimeMSecs(int row, int col, qint64 msecs)
+{
+    if (m_fields[col].type != FieldType::DateTime)
+        throw DbError(QStringLiteral("The field %1 holds no date-time").arg(m_fields[col].name));
+    m_cols[col].ints[row] = msecs;
+    m_cols[col].nulls[row] = 0;
+}
+
 void RowStore::setValue(int row, int col, const QVariant &value)
 {
     if (!value.isValid() || value.isNull()) {

@@ -33,6 +33,8 @@ public:
     void setValue(int row, int col, const QVariant &value);
     void setNull(int row, int col);
     void setText(int row, int col, QStringView text);
+    // A date-time column's instant, in milliseconds since the epoch.
+    void setDateTimeMSecs(int row, int col, qint64 msecs);
     // The fetch's fast paths, for a value the engine hands over in its own form: a number
     // into a column of its kind is stored as it is (another column converts it as setValue
     // does), UTF-8 text is decoded straight into a text column's arena.
