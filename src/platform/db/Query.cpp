@@ -12,7 +12,6 @@
 #include <QVarLengthArray>
 #include <charconv>
 #include <libpq-fe.h>
-#include <malloc.h>
 #include <sqlite3.h>
 
 namespace vorn {
@@ -79,8 +78,6 @@ bool sqliteOnFirstRow(sqlite3_stmt *stmt)
 // allocation per value); whole numbers and reals go in as they are; anything else reaches
 // setValue as the same QVariant the driver would have made, so conversions and conversion
 // errors are as before.
-constexpr int kTrimAfterRows = 10000;
-
 void fetchSqliteRows(sqlite3_stmt *stmt, int cols, RowStore &store)
 {
     const FieldList &fields = store.fields();
@@ -460,10 +457,6 @@ void Query::open()
         store->reserve(size);
     if (sqliteOnFirstRow(stmt)) {
         fetchSqliteRows(stmt, cols, *store);
-        // A large sorted fetch leaves SQLite's sorter memory freed but resident, often more
-        // than the rows themselves; it goes back to the system before the rows are shown.
-        if (store->rowCount() >= kTrimAfterRows)
-            malloc_trim(0);
     } else {
         while (q.next()) {
             const int r = store->appendRow();

@@ -33,6 +33,9 @@ QDateTime parseDateTimeText(const QString &s)
 // still grow by doubling, but the part not yet filled is never touched).
 constexpr qsizetype kMaxGrowthRows = 16384;
 
+// A text cell that has never held a value.
+constexpr quint32 kNoText = 0xFFFFFFFF;
+
 } // namespace
 
 RowStore::RowStore(FieldList fields) : m_fields(std::move(fields)), m_cols(m_fields.size()) {}
@@ -45,7 +48,6 @@ void RowStore::reserve(int rows)
         switch (m_fields[c].type) {
         case FieldType::String:
             col.start.reserve(rows);
-            col.len.reserve(rows);
             break;
         case FieldType::Number:
             col.reals.reserve(rows);
@@ -77,8 +79,7 @@ int RowStore::appendRow()
             col.nulls.resize(grown, 1);
             switch (m_fields[c].type) {
             case FieldType::String:
-                col.start.resize(grown, 0);
-                col.len.resize(grown, 0);
+                col.start.resize(grown, kNoText);
                 break;
             case FieldType::Number:
                 col.reals.resize(grown, 0.0);
@@ -97,8 +98,6 @@ int RowStore::appendRow()
 void RowStore::setNull(int row, int col)
 {
     m_cols[col].nulls[row] = 1;
-    if (m_fields[col].type == FieldType::String)
-        m_cols[col].len[row] = 0;
 }
 
 void RowStore::setText(int row, int col, QStringView text)
@@ -111,15 +110,9 @@ void RowStore::setText(int row, int col, QStringView text)
     c.nulls[row] = 0;
     // A value that fits where the old one was is overwritten in place; otherwise it goes
     // to the end of the arena.
-    const quint32 n = quint32(text.size());
-    quint32 &len = c.len[row];
-    if (n <= len && len > 0) {
-        std::copy(text.utf16(), text.utf16() + text.size(), c.arena.data() + c.start[row]);
-    } else {
-        c.start[row] = quint32(c.arena.size());
-        c.arena.append(text);
-    }
-    len = n;
+    quint32 &start = c.start[row];
+    if (start == kNoText || !c.arena.replaceValue(start, text))
+        start = quint32(c.arena.appendValue(text));
 }
 
 void RowStore::setReal(int row, int col, double value)
@@ -153,7 +146,7 @@ void RowStore::setInteger(int row, int col, qint64 value)
 void RowStore::setUtf8Text(int row, int col, QByteArrayView utf8)
 {
     Column &c = m_cols[col];
-    if (m_fields[col].type != FieldType::String || c.len[row] > 0) {
+    if (m_fields[col].type != FieldType::String || c.start[row] != kNoText) {
         setText(row, col, QString::fromUtf8(utf8));
         return;
     }
@@ -164,7 +157,10 @@ void RowStore::setUtf8Text(int row, int col, QByteArrayView utf8)
                                                QStringDecoder::Flag::Stateless);
     const qsizetype start = c.arena.size();
     const qsizetype size = utf8.size();
-    char16_t *to = c.arena.room(size);
+    // The decoded length is not known yet; it fits the length's short form whenever the
+    // bytes do.
+    const qsizetype units = TextArena::lengthUnits(size);
+    char16_t *to = c.arena.room(units + size) + units;
     const auto *from = reinterpret_cast<const unsigned char *>(utf8.data());
     qsizetype n = 0;
     while (n < size && from[n] < 0x80) {
@@ -175,9 +171,9 @@ void RowStore::setUtf8Text(int row, int col, QByteArrayView utf8)
         QChar *begin = reinterpret_cast<QChar *>(to);
         n = decoder.appendToBuffer(begin + n, utf8.sliced(n)) - begin;
     }
-    c.arena.commit(n);
+    TextArena::writeLength(to - units, n, units);
+    c.arena.commit(units + n);
     c.start[row] = quint32(start);
-    c.len[row] = quint32(n);
     c.nulls[row] = 0;
 }
 
@@ -357,7 +353,6 @@ void RowStore::removeRow(int row)
         switch (m_fields[c].type) {
         case FieldType::String:
             col.start.erase(col.start.begin() + row);
-            col.len.erase(col.len.begin() + row);
             break;
         case FieldType::Number:
             col.reals.erase(col.reals.begin() + row);
@@ -430,9 +425,9 @@ QVariant RowStore::value(int row, int col) const
 QStringView RowStore::textView(int row, int col) const
 {
     const Column &c = m_cols[col];
-    if (c.nulls[row] || c.len.empty())
+    if (c.nulls[row] || c.start.empty() || c.start[row] == kNoText)
         return {};
-    return c.arena.view(c.start[row], c.len[row]);
+    return c.arena.value(c.start[row]);
 }
 
 QString RowStore::text(int row, int col) const
@@ -485,7 +480,7 @@ size_t RowStore::memoryUsed() const
     for (const Column &c : m_cols) {
         total += size_t(c.nulls.capacity()) + size_t(c.ints.capacity()) * 8 +
                  size_t(c.reals.capacity()) * 8 + size_t(c.arena.capacity()) * 2 +
-                 size_t(c.start.capacity()) * 4 + size_t(c.len.capacity()) * 4;
+                 size_t(c.start.capacity()) * 4;
         for (const QByteArray &b : c.bytes)
             total += size_t(b.capacity());
     }

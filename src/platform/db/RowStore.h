@@ -70,8 +70,7 @@ private:
         std::vector<qint64> ints;  // Integer, Boolean, Date (julian day), DateTime (ms since epoch)
         std::vector<double> reals; // Number
         TextArena arena;           // String
-        std::vector<quint32> start; // String
-        std::vector<quint32> len;   // String
+        std::vector<quint32> start; // String: where the value starts in the arena
         std::vector<QByteArray> bytes;
     };
     FieldList m_fields;

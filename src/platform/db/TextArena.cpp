@@ -71,9 +71,47 @@ void TextArena::append(QStringView text)
 {
     if (text.isEmpty())
         return;
+    // The text may lie in this arena (a row copied within its store): growing would move it.
+    const auto *from = reinterpret_cast<const char16_t *>(text.utf16());
+    const bool inside = from >= m_data && from < m_data + m_size;
+    const qsizetype offset = inside ? from - m_data : 0;
     char16_t *to = room(text.size());
-    std::memcpy(to, text.utf16(), size_t(text.size()) * sizeof(char16_t));
+    if (inside)
+        from = m_data + offset;
+    std::memmove(to, from, size_t(text.size()) * sizeof(char16_t));
     commit(text.size());
+}
+
+qsizetype TextArena::appendValue(QStringView text)
+{
+    const qsizetype start = m_size;
+    const qsizetype n = text.size();
+    const qsizetype units = lengthUnits(n);
+    // The text may lie in this arena (a row copied within its store): growing would move it.
+    const auto *from = reinterpret_cast<const char16_t *>(text.utf16());
+    const bool inside = n > 0 && from >= m_data && from < m_data + m_size;
+    const qsizetype offset = inside ? from - m_data : 0;
+    char16_t *to = room(units + n);
+    if (inside)
+        from = m_data + offset;
+    writeLength(to, n, units);
+    if (n > 0)
+        std::memmove(to + units, from, size_t(n) * sizeof(char16_t));
+    commit(units + n);
+    return start;
+}
+
+bool TextArena::replaceValue(qsizetype start, QStringView text)
+{
+    const QStringView old = value(start);
+    if (text.size() > old.size())
+        return false;
+    // The length keeps the form it was stored in, so the text stays where it was.
+    char16_t *at = m_data + start;
+    const qsizetype units = at[0] < 0x8000 ? 1 : 2;
+    writeLength(at, text.size(), units);
+    std::memmove(at + units, text.utf16(), size_t(text.size()) * sizeof(char16_t));
+    return true;
 }
 
 void TextArena::grow(qsizetype needed)

@@ -27,6 +27,30 @@ public:
         return QStringView(m_data + start, length);
     }
 
+    // Values stored with their length in front (one code unit below 0x8000, else two, the
+    // first with its top bit set), so a cell only needs to know where its value starts.
+    qsizetype appendValue(QStringView text); // returns where the value starts
+    QStringView value(qsizetype start) const
+    {
+        const char16_t *p = m_data + start;
+        if (p[0] < 0x8000)
+            return QStringView(p + 1, p[0]);
+        return QStringView(p + 2, (qsizetype(p[0] & 0x7FFF) << 16) | p[1]);
+    }
+    // Overwrites the value at start when the text fits in its place; false when it does not.
+    bool replaceValue(qsizetype start, QStringView text);
+    static qsizetype lengthUnits(qsizetype length) { return length < 0x8000 ? 1 : 2; }
+    // The long form (units 2) holds any length; the short form only lengths below 0x8000.
+    static void writeLength(char16_t *at, qsizetype length, qsizetype units)
+    {
+        if (units == 1) {
+            at[0] = char16_t(length);
+        } else {
+            at[0] = char16_t(0x8000 | (length >> 16));
+            at[1] = char16_t(length & 0xFFFF);
+        }
+    }
+
     // Room for `count` more code units at the end; `commit` then keeps the first n written.
     char16_t *room(qsizetype count)
     {

@@ -65,4 +65,53 @@ TEST(TextArena, AStoreDecodesUtf8IntoItsArenaAsQtDoes)
     EXPECT_EQ(store.textView(1, 0), u"changed");
 }
 
+// Each value carries its length in front: one code unit below 32,768, two above. Values
+// around that boundary, overwritten by shorter and longer ones, copied within the store and
+// set to NULL, must read back as written.
+TEST(TextArena, ValuesOfEveryLengthReadBackAfterChanges)
+{
+    const QString han(12000, QChar(0x68C9));        // 36,000 bytes of UTF-8, 12,000 units
+    const QString longest(70000, QLatin1Char('w')); // needs the long form
+    const QString edge(0x7FFF, QLatin1Char('e'));   // the longest short form
+    const QByteArray utf8[] = {han.toUtf8(), longest.toUtf8(), edge.toUtf8(), "", "短"};
+    RowStore store({{QStringLiteral("T"), FieldType::String, 0}});
+    for (const QByteArray &b : utf8)
+        store.setUtf8Text(store.appendRow(), 0, b);
+    for (int r = 0; r < int(std::size(utf8)); ++r)
+        ASSERT_EQ(store.textView(r, 0), QString::fromUtf8(utf8[r])) << r;
+
+    struct Change
+    {
+        int row;
+        QString text;
+    };
+    const Change changes[] = {
+        {0, QStringLiteral("shorter")},         // in place, long-form length kept
+        {1, longest + QStringLiteral("more")},  // longer: moves to the end
+        {2, QString(0x8000, QLatin1Char('x'))}, // crosses into the long form
+        {3, QStringLiteral("was empty")},       {4, QString()},
+    };
+    for (const Change &c : changes)
+        store.setText(c.row, 0, c.text);
+    for (const Change &c : changes)
+        EXPECT_EQ(store.textView(c.row, 0), c.text) << c.row;
+
+    // A row copied onto another row of the same store reads the text it overwrites from
+    // the same arena, which may grow on the way.
+    const int copy = store.appendRow();
+    store.copyRow(copy, store, 1);
+    EXPECT_EQ(store.textView(copy, 0), longest + QStringLiteral("more"));
+    store.setText(0, 0, store.textView(1, 0));
+    EXPECT_EQ(store.textView(0, 0), longest + QStringLiteral("more"));
+
+    store.setNull(2, 0);
+    EXPECT_TRUE(store.isNull(2, 0));
+    EXPECT_TRUE(store.textView(2, 0).isEmpty());
+    store.setText(2, 0, u"back");
+    EXPECT_EQ(store.textView(2, 0), u"back");
+    store.removeRow(0);
+    EXPECT_EQ(store.textView(0, 0), longest + QStringLiteral("more"));
+    EXPECT_EQ(store.textView(store.rowCount() - 1, 0), longest + QStringLiteral("more"));
+}
+
 } // namespace
