@@ -11,7 +11,9 @@
 #include <QSqlResult>
 #include <QVarLengthArray>
 #include <charconv>
+#include <exception>
 #include <libpq-fe.h>
+#include <optional>
 #include <sqlite3.h>
 
 namespace vorn {
@@ -296,16 +298,24 @@ bool directValues(const QStringList &names, const QVector<QPair<QString, QVarian
 // QVariant (a QString for every text and number) only to be copied into the store and freed;
 // here text is decoded from the result's UTF-8 straight into the column's arena and numbers
 // are read from their text in place.
-void fetchPostgresRows(PGresult *result, RowStore &store)
+struct PostgresColumns
+{
+    explicit PostgresColumns(const PGresult *result) : zones(PQnfields(result))
+    {
+        for (int c = 0; c < zones.size(); ++c)
+            zones[c] = PQftype(result, c) == 1184 ? ZoneInText::Required : ZoneInText::Refused;
+    }
+    QVarLengthArray<ZoneInText, 64> zones;
+    LocalTimes localTimes;
+};
+
+void fetchPostgresRows(PGresult *result, RowStore &store, PostgresColumns &columns)
 {
     const int rows = PQntuples(result);
     const int cols = PQnfields(result);
     const FieldList &fields = store.fields();
-    store.reserve(rows);
-    LocalTimes localTimes;
-    QVarLengthArray<ZoneInText, 64> zones(cols);
-    for (int c = 0; c < cols; ++c)
-        zones[c] = PQftype(result, c) == 1184 ? ZoneInText::Required : ZoneInText::Refused;
+    auto &zones = columns.zones;
+    auto &localTimes = columns.localTimes;
     for (int row = 0; row < rows; ++row) {
         const int r = store.appendRow();
         for (int c = 0; c < cols; ++c) {
@@ -492,20 +502,55 @@ bool Query::openPostgres(Connection::PreparedStatement &ps)
     QVector<const char *> values;
     if (!directValues(direct.parameters, m_bindings, texts, values))
         return false;
-    PGresult *result = PQexecPrepared(pg, direct.name.constData(), int(values.size()),
-                                      values.data(), nullptr, nullptr, 0);
+    if (!PQsendQueryPrepared(pg, direct.name.constData(), int(values.size()), values.data(),
+                             nullptr, nullptr, 0)) {
+        m_connection->forgetPrepared(m_sql);
+        throw DbError(QString::fromUtf8(PQerrorMessage(pg)).trimmed());
+    }
+    // The rows come one result at a time: a whole result of 100,000 products held beside the
+    // rows already stored took some 70 MB more, and glibc kept most of it after the result
+    // was freed.
+    PQsetSingleRowMode(pg);
     struct Clear
     {
         PGresult *r;
         ~Clear() { PQclear(r); }
-    } clear{result};
-    if (PQresultStatus(result) != PGRES_TUPLES_OK) {
-        const QString why = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
-        m_connection->forgetPrepared(m_sql);
-        throw DbError(why.isEmpty() ? QString::fromUtf8(PQerrorMessage(pg)).trimmed() : why);
-    }
+    };
     auto store = std::make_shared<RowStore>(fieldsWithCalculated(direct.fields));
-    fetchPostgresRows(result, *store);
+    std::optional<PostgresColumns> columns;
+    QString why;
+    std::exception_ptr failure;
+    // Every result is read to the end, also after a failure: the session takes no other
+    // statement before.
+    while (PGresult *result = PQgetResult(pg)) {
+        const Clear clear{result};
+        const ExecStatusType status = PQresultStatus(result);
+        if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK) {
+            if (why.isEmpty() && !failure) {
+                why = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+                if (why.isEmpty())
+                    why = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
+                if (why.isEmpty())
+                    why = QString::fromUtf8(PQresStatus(status));
+            }
+            continue;
+        }
+        if (failure || !why.isEmpty() || PQntuples(result) == 0)
+            continue;
+        try {
+            if (!columns)
+                columns.emplace(result);
+            fetchPostgresRows(result, *store, *columns);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    if (!why.isEmpty()) {
+        m_connection->forgetPrepared(m_sql);
+        throw DbError(why);
+    }
     finishOpen(std::move(store), int(direct.fields.size()));
     return true;
 }

@@ -212,17 +212,26 @@ TEST_P(QueryFetchTest, AFailedFetchIsReportedAndTheStatementWorksAgain)
     q.bindValue(QStringLiteral(":Q"), 100);
     q.open();
     EXPECT_EQ(q.recordCount(), 4);
-    q.bindValue(QStringLiteral(":Q"), 3);
-    if (isPostgres()) {
-        EXPECT_THROW(q.open(), DbError); // division by zero
-    } else {
-        q.open(); // SQLite gives NULL for a division by zero
+    // On the first row, and on the second after one row has arrived.
+    for (const int zeroAt : {3, -7}) {
+        SCOPED_TRACE(zeroAt);
+        q.bindValue(QStringLiteral(":Q"), zeroAt);
+        if (isPostgres()) {
+            EXPECT_THROW(q.open(), DbError); // division by zero
+        } else {
+            q.open(); // SQLite gives NULL for a division by zero
+            EXPECT_EQ(q.recordCount(), 4);
+        }
+        q.bindValue(QStringLiteral(":Q"), 100);
+        q.open();
         EXPECT_EQ(q.recordCount(), 4);
+        EXPECT_EQ(q.text(0, 0), QStringLiteral("a"));
+        // The session takes other statements.
+        Query other(&connection());
+        other.setSql(QStringLiteral("select count(*) as N from F"));
+        other.open();
+        EXPECT_EQ(other.value(0, 0).toInt(), 5);
     }
-    q.bindValue(QStringLiteral(":Q"), 100);
-    q.open();
-    EXPECT_EQ(q.recordCount(), 4);
-    EXPECT_EQ(q.text(0, 0), QStringLiteral("a"));
 }
 
 TEST_P(QueryFetchTest, AFetchInsideATransactionSeesItsOwnRows)
