@@ -49,7 +49,7 @@ void WorkingDataset::defineFrom(const FieldList &sourceFields)
         m_fields.append({SindexName(), FieldType::Integer, 0});
         m_fields.append({SselName(), FieldType::Boolean, 0});
         m_fields.append({SDefNoteName(), FieldType::String, m_defNoteSize});
-        m_base.reset();
+        releaseStore(m_base);
         m_rows.clear();
         m_sflagText.clear();
         m_defNoteText.clear();

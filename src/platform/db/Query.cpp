@@ -502,6 +502,13 @@ bool Query::openPostgres(Connection::PreparedStatement &ps)
     QVector<const char *> values;
     if (!directValues(direct.parameters, m_bindings, texts, values))
         return false;
+    // Qt's driver reads a forward-only statement in single-row mode and may leave the end of
+    // its result unread until its next statement; it is discarded here as the driver (and
+    // libpq's own synchronous calls) would.
+    if (PQtransactionStatus(pg) == PQTRANS_ACTIVE) {
+        while (PGresult *pending = PQgetResult(pg))
+            PQclear(pending);
+    }
     if (!PQsendQueryPrepared(pg, direct.name.constData(), int(values.size()), values.data(),
                              nullptr, nullptr, 0)) {
         m_connection->forgetPrepared(m_sql);
@@ -563,6 +570,7 @@ void Query::finishOpen(RowStorePtr store, int cols)
             store->setValue(r, col, m_calculated[i].calc(*store, r));
     }
     notifyReset([&] {
+        releaseStore(m_store);
         m_store = std::move(store);
         m_open = true;
         m_visible.reset();
@@ -609,6 +617,7 @@ void Query::close()
         return;
     notifyReset([&] {
         m_open = false;
+        releaseStore(m_store);
         m_store = std::make_shared<RowStore>();
         m_visible.reset();
         m_editRow = -1;

@@ -5,6 +5,7 @@
 
 #include <QLocale>
 #include <QStringDecoder>
+#include <QThreadPool>
 #include <cmath>
 
 namespace vorn {
@@ -485,6 +486,16 @@ size_t RowStore::memoryUsed() const
             total += size_t(b.capacity());
     }
     return total;
+}
+
+void releaseStore(RowStorePtr &store)
+{
+    constexpr qint64 kCellsFreedAside = 200000;
+    if (store && store.use_count() == 1 &&
+        qint64(store->rowCount()) * store->columnCount() >= kCellsFreedAside) {
+        QThreadPool::globalInstance()->start([last = std::move(store)]() mutable { last.reset(); });
+    }
+    store.reset();
 }
 
 } // namespace vorn

@@ -3,6 +3,7 @@
 #include "platform/db/TextArena.h"
 #include "platform/db/RowStore.h"
 
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 using namespace vorn;
@@ -112,6 +113,41 @@ TEST(TextArena, ValuesOfEveryLengthReadBackAfterChanges)
     store.removeRow(0);
     EXPECT_EQ(store.textView(0, 0), longest + QStringLiteral("more"));
     EXPECT_EQ(store.textView(store.rowCount() - 1, 0), longest + QStringLiteral("more"));
+}
+
+} // namespace
+
+namespace {
+
+// Letting go of a store: another owner keeps reading it; the last owner of a large one has it
+// freed on a pool thread, and it is gone once the pool is done.
+TEST(ReleaseStore, OtherOwnersKeepTheRowsAndTheLastFreesThem)
+{
+    const auto filled = [](int rows) {
+        auto store =
+            std::make_shared<RowStore>(FieldList{{QStringLiteral("T"), FieldType::String, 0},
+                                                 {QStringLiteral("N"), FieldType::Number, 0}});
+        for (int r = 0; r < rows; ++r) {
+            const int row = store->appendRow();
+            store->setText(row, 0, QString::number(r));
+            store->setReal(row, 1, r);
+        }
+        return store;
+    };
+    for (const int rows : {10, 150000}) {
+        SCOPED_TRACE(rows);
+        RowStorePtr mine = filled(rows);
+        RowStorePtr other = mine;
+        releaseStore(mine);
+        EXPECT_FALSE(mine);
+        ASSERT_EQ(other->rowCount(), rows);
+        EXPECT_EQ(other->textView(rows - 1, 0), QString::number(rows - 1));
+        const std::weak_ptr<RowStore> watch = other;
+        releaseStore(other);
+        EXPECT_FALSE(other);
+        QThreadPool::globalInstance()->waitForDone();
+        EXPECT_TRUE(watch.expired());
+    }
 }
 
 } // namespace
