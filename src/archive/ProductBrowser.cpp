@@ -46,12 +46,6 @@ const QString &noCategory()
     return k;
 }
 
-const QString &layoutFolder()
-{
-    static const QString f = QStringLiteral("样品管理");
-    return f;
-}
-
 } // namespace
 
 ProductBrowser::ProductBrowser(QWidget *owner, const ModuleContext &context, Options options)
@@ -254,7 +248,7 @@ void ProductBrowser::buildGrid()
 void ProductBrowser::FormShow()
 {
     LoadCategoryTree();
-    LoadGridLayout(m_options.layoutName, cxGrid1, layoutFolder());
+    LoadGridLayout(m_options.layoutName, cxGrid1, SampleLayoutFolder());
     if (context().session().readOnly()) {
         for (int i = 0; i < m_options.buttons.size(); ++i)
             if (m_options.buttons[i].editing)
@@ -598,7 +592,7 @@ void ProductBrowser::ShowThumbnails()
 
 void ProductBrowser::TBCloseClick()
 {
-    SaveGridLayout(m_options.layoutName, cxGrid1, layoutFolder());
+    SaveGridLayout(m_options.layoutName, cxGrid1, SampleLayoutFolder());
     // Full-size pictures fetched while the window was open are removed with it.
     ProductPictureCache(context()).remove();
     close();

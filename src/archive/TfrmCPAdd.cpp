@@ -26,12 +26,6 @@ const QString &layoutName()
     return n;
 }
 
-const QString &layoutFolder()
-{
-    static const QString f = QStringLiteral("样品管理");
-    return f;
-}
-
 struct ColumnDef
 {
     const char *name;
@@ -163,7 +157,7 @@ void TfrmCPAdd::addColumns()
 
 void TfrmCPAdd::FormShow()
 {
-    LoadGridLayout(layoutName(), cxGrid1, layoutFolder());
+    LoadGridLayout(layoutName(), cxGrid1, SampleLayoutFolder());
     LoadProduct();
 }
 
@@ -299,7 +293,7 @@ bool TfrmCPAdd::SaveProduct()
 
 void TfrmCPAdd::TBCloseClick()
 {
-    SaveGridLayout(layoutName(), cxGrid1, layoutFolder());
+    SaveGridLayout(layoutName(), cxGrid1, SampleLayoutFolder());
     reject();
 }
 

@@ -237,6 +237,12 @@ QString GridLayoutPath(const QString &layoutName, const QString &folder)
            QStringLiteral(".dbg");
 }
 
+const QString &SampleLayoutFolder()
+{
+    static const QString f = QStringLiteral("样品管理");
+    return f;
+}
+
 void LoadGridLayout(const QString &layoutName, DataGrid *view, const QString &folder)
 {
     if (!view)

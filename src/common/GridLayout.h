@@ -6,6 +6,9 @@ namespace vorn {
 
 class DataGrid;
 
+// The layout folder of the sample windows (archive, query view, entry, sample taking).
+const QString &SampleLayoutFolder();
+
 // Where a grid's layout lives: <program folder>/Layout/<folder>/<name, trimmed>.dbg. Empty
 // when the name would lead out of its folder (a separator or "..").
 QString GridLayoutPath(const QString &layoutName, const QString &folder);

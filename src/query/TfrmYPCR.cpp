@@ -30,12 +30,6 @@ const QString &layoutName()
     return n;
 }
 
-const QString &layoutFolder()
-{
-    static const QString f = QStringLiteral("样品管理");
-    return f;
-}
-
 const QString &stockOut()
 {
     static const QString s = QStringLiteral("出库");
@@ -267,7 +261,7 @@ bool TfrmYPCR::AddMovement()
 void TfrmYPCR::FormShow()
 {
     // The range was set when the window was prepared; the list is not reloaded here.
-    LoadGridLayout(layoutName(), cxGrid2, layoutFolder());
+    LoadGridLayout(layoutName(), cxGrid2, SampleLayoutFolder());
 }
 
 void TfrmYPCR::TBRafreshClick()
@@ -359,7 +353,7 @@ void TfrmYPCR::TBDelClick()
 
 void TfrmYPCR::TBCloseClick()
 {
-    SaveGridLayout(layoutName(), cxGrid2, layoutFolder());
+    SaveGridLayout(layoutName(), cxGrid2, SampleLayoutFolder());
     m_store.removeUndated(FSampleID, FMoveType);
     close();
 }

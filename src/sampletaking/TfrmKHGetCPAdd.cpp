@@ -30,12 +30,6 @@ const QString &layoutName()
     return n;
 }
 
-const QString &layoutFolder()
-{
-    static const QString f = QStringLiteral("样品管理");
-    return f;
-}
-
 const QStringList &priceTypes()
 {
     static const QStringList t = {QStringLiteral("公斤价"), QStringLiteral("米价"),
@@ -242,7 +236,7 @@ void TfrmKHGetCPAdd::buildGrid()
 
 void TfrmKHGetCPAdd::FormShow()
 {
-    LoadGridLayout(layoutName(), cxGrid1, layoutFolder());
+    LoadGridLayout(layoutName(), cxGrid1, SampleLayoutFolder());
     loadLines();
     if (!CDS_Sub->isEmpty()) {
         CDS_Sub->first();
@@ -564,7 +558,7 @@ bool TfrmKHGetCPAdd::saveDocument()
 
 void TfrmKHGetCPAdd::TBCloseClick()
 {
-    SaveGridLayout(layoutName(), cxGrid1, layoutFolder());
+    SaveGridLayout(layoutName(), cxGrid1, SampleLayoutFolder());
     reject();
 }
 

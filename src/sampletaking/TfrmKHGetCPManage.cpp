@@ -38,12 +38,6 @@ const QString &layoutName()
     return n;
 }
 
-const QString &layoutFolder()
-{
-    static const QString f = QStringLiteral("样品管理");
-    return f;
-}
-
 struct ColumnDef
 {
     const char *name;
@@ -237,7 +231,7 @@ void TfrmKHGetCPManage::buildGrid()
 
 void TfrmKHGetCPManage::FormShow()
 {
-    LoadGridLayout(layoutName(), cxGrid1, layoutFolder());
+    LoadGridLayout(layoutName(), cxGrid1, SampleLayoutFolder());
     const QDate today = GetServerDate(*ADOQueryTemp).date();
     if (today.isValid()) {
         EndDate->setDate(today);
@@ -469,7 +463,7 @@ void TfrmKHGetCPManage::Tv1CellClick()
 
 void TfrmKHGetCPManage::TBCloseClick()
 {
-    SaveGridLayout(layoutName(), cxGrid1, layoutFolder());
+    SaveGridLayout(layoutName(), cxGrid1, SampleLayoutFolder());
     // Full-size pictures fetched while the window was open are removed with it, as the
     // archive does.
     ProductPictureCache(context()).remove();

@@ -69,35 +69,31 @@ TextArena::~TextArena()
 
 void TextArena::append(QStringView text)
 {
-    if (text.isEmpty())
-        return;
-    // The text may lie in this arena (a row copied within its store): growing would move it.
-    const auto *from = reinterpret_cast<const char16_t *>(text.utf16());
-    const bool inside = from >= m_data && from < m_data + m_size;
-    const qsizetype offset = inside ? from - m_data : 0;
-    char16_t *to = room(text.size());
-    if (inside)
-        from = m_data + offset;
-    std::memmove(to, from, size_t(text.size()) * sizeof(char16_t));
-    commit(text.size());
+    place(text, 0);
 }
 
 qsizetype TextArena::appendValue(QStringView text)
 {
+    const qsizetype units = lengthUnits(text.size());
+    const qsizetype start = place(text, units);
+    writeLength(m_data + start, text.size(), units);
+    return start;
+}
+
+qsizetype TextArena::place(QStringView text, qsizetype front)
+{
     const qsizetype start = m_size;
     const qsizetype n = text.size();
-    const qsizetype units = lengthUnits(n);
     // The text may lie in this arena (a row copied within its store): growing would move it.
     const auto *from = reinterpret_cast<const char16_t *>(text.utf16());
     const bool inside = n > 0 && from >= m_data && from < m_data + m_size;
     const qsizetype offset = inside ? from - m_data : 0;
-    char16_t *to = room(units + n);
+    char16_t *to = room(front + n);
     if (inside)
         from = m_data + offset;
-    writeLength(to, n, units);
     if (n > 0)
-        std::memmove(to + units, from, size_t(n) * sizeof(char16_t));
-    commit(units + n);
+        std::memmove(to + front, from, size_t(n) * sizeof(char16_t));
+    commit(front + n);
     return start;
 }
 

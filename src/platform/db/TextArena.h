@@ -63,6 +63,8 @@ public:
 
 private:
     void grow(qsizetype needed);
+    // Appends the text after `front` code units left for its length; returns where they start.
+    qsizetype place(QStringView text, qsizetype front);
 
     char16_t *m_data = nullptr;
     qsizetype m_size = 0;
