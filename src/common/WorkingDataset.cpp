@@ -35,20 +35,33 @@ WorkingDataset::~WorkingDataset() = default;
 
 void WorkingDataset::defineFrom(const FieldList &sourceFields)
 {
+    // A text column must have a width.
+    const auto widthOf = [](const FieldDef &f) {
+        return f.type == FieldType::String && f.size == 0 ? 1 : f.size;
+    };
+    // The same statement run again (every search of a window) keeps the columns and the empty
+    // store of its own rows: making 45 empty columns anew was a good part of a one-row look-up.
+    bool same = m_own.rowCount() == 0 && m_fields.size() == sourceFields.size() + 4;
+    for (qsizetype c = 0; same && c < sourceFields.size(); ++c) {
+        const FieldDef &f = sourceFields[c], &kept = m_fields[c];
+        same = f.type == kept.type && widthOf(f) == kept.size &&
+               QStringView(f.name).trimmed() == kept.name;
+    }
     notifyReset([&] {
-        m_fields.clear();
-        for (FieldDef f : sourceFields) {
-            f.name = f.name.trimmed();
-            if (f.type == FieldType::String && f.size == 0)
-                f.size = 1; // a text column must have a width
-            m_fields.append(f);
+        if (!same) {
+            m_fields.clear();
+            for (FieldDef f : sourceFields) {
+                f.name = f.name.trimmed();
+                f.size = widthOf(f);
+                m_fields.append(f);
+            }
+            m_sourceCols = int(m_fields.size());
+            m_own = RowStore(m_fields);
+            m_fields.append({SflagName(), FieldType::String, 1});
+            m_fields.append({SindexName(), FieldType::Integer, 0});
+            m_fields.append({SselName(), FieldType::Boolean, 0});
+            m_fields.append({SDefNoteName(), FieldType::String, m_defNoteSize});
         }
-        m_sourceCols = int(m_fields.size());
-        m_own = RowStore(m_fields);
-        m_fields.append({SflagName(), FieldType::String, 1});
-        m_fields.append({SindexName(), FieldType::Integer, 0});
-        m_fields.append({SselName(), FieldType::Boolean, 0});
-        m_fields.append({SDefNoteName(), FieldType::String, m_defNoteSize});
         releaseStore(m_base);
         m_rows.clear();
         m_sflagText.clear();

@@ -12,9 +12,9 @@
 #include <QSqlIndex>
 #include <QSqlQuery>
 #include <QUrl>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <utility>
-#include <libpq-fe.h>
 
 namespace vorn {
 
@@ -228,6 +228,11 @@ Connection::PreparedStatement::Direct::~Direct()
     // (in a failed transaction this fails, and the statement simply stays until the end).
     if (session && !name.isEmpty())
         PQclear(PQexec(static_cast<PGconn *>(session), "DEALLOCATE " + name));
+}
+
+Connection::PreparedStatement::OwnSqlite::~OwnSqlite()
+{
+    sqlite3_finalize(static_cast<sqlite3_stmt *>(statement));
 }
 
 void Connection::forgetPrepared(const QString &sql)

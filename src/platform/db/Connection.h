@@ -91,6 +91,17 @@ public:
             FieldList fields;
             ~Direct();
         } direct;
+        // SQLite: the same statement prepared once more on the driver's own handle, used
+        // once the columns are known. Qt's driver rebuilds its column list (a lower-cased
+        // copy of every declared type) and converts the first row into QVariants on every
+        // run: most of a one-row look-up.
+        struct OwnSqlite
+        {
+            bool tried = false;
+            void *statement = nullptr; // sqlite3_stmt
+            QStringList parameters;    // the names of its parameters in order (":code")
+            ~OwnSqlite();
+        } sqlite;
     };
     // Throws DbError when the text does not prepare.
     PreparedStatement &prepared(const QString &sql);

@@ -80,14 +80,14 @@ bool sqliteOnFirstRow(sqlite3_stmt *stmt)
 // allocation per value); whole numbers and reals go in as they are; anything else reaches
 // setValue as the same QVariant the driver would have made, so conversions and conversion
 // errors are as before.
-void fetchSqliteRows(sqlite3_stmt *stmt, int cols, RowStore &store)
+// rc is what the last step returned.
+void fetchSqliteRows(sqlite3_stmt *stmt, int rc, int cols, RowStore &store)
 {
     const FieldList &fields = store.fields();
     QVarLengthArray<FieldType, 64> types(cols);
     for (int c = 0; c < cols; ++c)
         types[c] = fields[c].type;
     LocalTimes localTimes;
-    int rc = SQLITE_ROW;
     while (rc == SQLITE_ROW) {
         const int r = store.appendRow();
         for (int c = 0; c < cols; ++c) {
@@ -123,13 +123,109 @@ void fetchSqliteRows(sqlite3_stmt *stmt, int cols, RowStore &store)
         }
         rc = sqlite3_step(stmt);
     }
-    // Reset as the driver does when the rows end; after a failed step SQLite then names the
-    // error, which is reported in the driver's words.
+    // Reset as the driver does when the rows end (which also lets go of the read lock); after
+    // a failed step SQLite then names the error, which is reported in the driver's words.
     sqlite3_reset(stmt);
     if (rc != SQLITE_DONE)
         throw DbError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt))) +
                           QStringLiteral(" Unable to fetch row"),
                       DbError::classify(QString::number(rc)));
+}
+
+sqlite3 *sqliteSession(const QSqlDatabase &db)
+{
+    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3 *const *>(h.constData());
+    return nullptr;
+}
+
+// Prepares the statement once more on the session's handle. Null when it cannot be run
+// directly: a parameter without a name ("?") is left to the driver, which binds by position.
+sqlite3_stmt *ownSqliteStatement(sqlite3 *db, const QString &sql,
+                                 Connection::PreparedStatement::OwnSqlite &own)
+{
+    if (own.tried)
+        return static_cast<sqlite3_stmt *>(own.statement);
+    own.tried = true;
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v3(db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                           nullptr) != SQLITE_OK ||
+        !stmt) {
+        sqlite3_finalize(stmt);
+        return nullptr;
+    }
+    QStringList names;
+    for (int i = 1; i <= sqlite3_bind_parameter_count(stmt); ++i) {
+        const char *name = sqlite3_bind_parameter_name(stmt, i);
+        if (!name || name[0] != ':') {
+            sqlite3_finalize(stmt);
+            return nullptr;
+        }
+        names << QString::fromUtf8(name);
+    }
+    own.statement = stmt;
+    own.parameters = names;
+    return stmt;
+}
+
+// Binds the values as Qt's driver binds them (a null text as NULL, a flag as a whole number,
+// text as UTF-16 without NUL characters). False for a missing value or any other kind, which
+// is left to the driver.
+bool bindSqlite(sqlite3_stmt *stmt, const QStringList &names,
+                const QVector<QPair<QString, QVariant>> &bindings)
+{
+    for (int i = 0; i < names.size(); ++i) {
+        const QVariant *v = nullptr;
+        for (const auto &b : bindings) {
+            if (b.first.compare(names[i], Qt::CaseInsensitive) == 0) {
+                v = &b.second;
+                break;
+            }
+        }
+        if (!v)
+            return false;
+        const int at = i + 1;
+        int rc = SQLITE_OK;
+        if (!v->isValid() || v->isNull()) {
+            rc = sqlite3_bind_null(stmt, at);
+        } else {
+            switch (v->metaType().id()) {
+            case QMetaType::QString: {
+                const QString &text = *static_cast<const QString *>(v->constData());
+                if (text.isNull()) {
+                    rc = sqlite3_bind_null(stmt, at);
+                } else if (text.contains(QChar(0))) {
+                    const QString clean = QString(text).remove(QChar(0));
+                    rc = sqlite3_bind_text16(stmt, at, clean.utf16(), int(clean.size() * 2),
+                                             SQLITE_TRANSIENT);
+                } else {
+                    rc = sqlite3_bind_text16(stmt, at, text.utf16(), int(text.size() * 2),
+                                             SQLITE_TRANSIENT);
+                }
+                break;
+            }
+            case QMetaType::Int:
+            case QMetaType::Bool:
+                rc = sqlite3_bind_int(stmt, at, v->toInt());
+                break;
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+                rc = sqlite3_bind_int64(stmt, at, v->toLongLong());
+                break;
+            case QMetaType::Double:
+                rc = sqlite3_bind_double(stmt, at, v->toDouble());
+                break;
+            default:
+                return false;
+            }
+        }
+        if (rc != SQLITE_OK)
+            return false;
+    }
+    return true;
 }
 
 // A NUL character never reaches a statement: PostgreSQL refuses it in text and SQLite would
@@ -276,7 +372,8 @@ bool directValues(const QStringList &names, const QVector<QPair<QString, QVarian
         }
         switch (v.metaType().id()) {
         case QMetaType::QString:
-            texts.append(v.toString().toUtf8());
+            // libpq reads a value up to its first NUL: the NUL characters go as everywhere.
+            texts.append(boundForm(v).toString().toUtf8());
             break;
         case QMetaType::Int:
         case QMetaType::LongLong:
@@ -424,6 +521,8 @@ void Query::open()
     Connection::PreparedStatement &ps = m_connection->prepared(m_sql);
     if (m_connection->engine() == Engine::PostgreSQL && openPostgres(ps))
         return;
+    if (m_connection->engine() == Engine::SQLite && ps.fieldsKnown && openSqlite(ps))
+        return;
     QSqlQuery &q = ps.query;
     for (const auto &b : m_bindings)
         q.bindValue(b.first, boundForm(b.second));
@@ -466,7 +565,7 @@ void Query::open()
     if (size > 0)
         store->reserve(size);
     if (sqliteOnFirstRow(stmt)) {
-        fetchSqliteRows(stmt, cols, *store);
+        fetchSqliteRows(stmt, SQLITE_ROW, cols, *store);
     } else {
         while (q.next()) {
             const int r = store->appendRow();
@@ -486,6 +585,34 @@ FieldList Query::fieldsWithCalculated(const FieldList &resultFields) const
     for (const Calculated &calc : m_calculated)
         fields.append({calc.name, calc.type, 0});
     return fields;
+}
+
+bool Query::openSqlite(Connection::PreparedStatement &ps)
+{
+    sqlite3 *db = sqliteSession(m_connection->database());
+    sqlite3_stmt *stmt = db ? ownSqliteStatement(db, m_sql, ps.sqlite) : nullptr;
+    // A statement prepared again after a change of the schema may have other columns.
+    const int cols = int(ps.fields.size());
+    if (!stmt || sqlite3_column_count(stmt) != cols)
+        return false;
+    if (!bindSqlite(stmt, ps.sqlite.parameters, m_bindings)) {
+        sqlite3_clear_bindings(stmt);
+        return false;
+    }
+    auto store = std::make_shared<RowStore>(fieldsWithCalculated(ps.fields));
+    try {
+        fetchSqliteRows(stmt, sqlite3_step(stmt), cols, *store);
+    } catch (...) {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        m_connection->statementReturned();
+        m_connection->forgetPrepared(m_sql);
+        throw;
+    }
+    sqlite3_clear_bindings(stmt);
+    m_connection->statementReturned();
+    finishOpen(std::move(store), cols);
+    return true;
 }
 
 bool Query::openPostgres(Connection::PreparedStatement &ps)

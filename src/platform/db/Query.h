@@ -75,6 +75,7 @@ public:
 private:
     FieldList fieldsWithCalculated(const FieldList &resultFields) const;
     bool openPostgres(Connection::PreparedStatement &statement);
+    bool openSqlite(Connection::PreparedStatement &statement);
     void finishOpen(RowStorePtr store, int cols);
     void requireOpen() const;
     void applyFilter();

@@ -169,9 +169,64 @@ TEST_P(QueryFetchTest, ValuesAreTheDriversOwn)
         q.open();
         EXPECT_EQ(q.recordCount(), k.rows);
         expectSameAsDriver(q, k.values);
-        // Again on the kept statement.
+        // Again on the kept statement, which SQLite then runs without the driver.
         q.open();
         EXPECT_EQ(q.recordCount(), k.rows);
+        expectSameAsDriver(q, k.values);
+    }
+}
+
+TEST_P(QueryFetchTest, TheKeptStatementBindsAsTheDriverDoes)
+{
+    // Texts are looked for in Name and Note, whole numbers in Big.
+    struct Case
+    {
+        const char *what;
+        QVariant value;
+        QString expected; // the IDs found, in order
+    };
+    const Case cases[] = {
+        {"text", QStringLiteral("全棉府绸 100%棉"), QStringLiteral("a")},
+        {"an empty text is no NULL", QStringLiteral(""), QStringLiteral("b,d")},
+        {"a null text is NULL", QVariant(QString()), QString()},
+        {"a NUL character is dropped", QStringLiteral("X12").append(QChar(0)).append(u"34Y"),
+         QStringLiteral("e")},
+        {"a quote", QStringLiteral("O'Neil \"x\" :Code"), QStringLiteral("a")},
+        {"no value at all", QVariant(), QString()},
+        {"int", 0, QStringLiteral("d")},
+        {"qint64", qint64(9007199254740993), QStringLiteral("a")},
+        {"negative", -1, QStringLiteral("c")},
+        {"unsigned", 0u, QStringLiteral("d")},
+        {"the smallest", qint64(-9223372036854775807LL), QStringLiteral("e")},
+    };
+    Query texts(&connection()), numbers(&connection());
+    texts.setSql(QStringLiteral("select ID from F where Name = :V or Note = :V2 order by ID"));
+    numbers.setSql(QStringLiteral("select ID from F where Big = :N order by ID"));
+    for (int round = 0; round < 2; ++round) {
+        for (const Case &k : cases) {
+            SCOPED_TRACE(std::string(k.what) + (round ? " (again)" : ""));
+            const bool number = k.value.metaType().id() != QMetaType::QString && k.value.isValid();
+            Query &q = number ? numbers : texts;
+            q.bindValue(QStringLiteral(":N"), k.value);
+            q.bindValue(QStringLiteral(":V"), k.value);
+            q.bindValue(QStringLiteral(":v2"), k.value); // names in any case
+            q.open();
+            QStringList ids;
+            for (int r = 0; r < q.recordCount(); ++r)
+                ids << q.text(r, 0);
+            EXPECT_EQ(ids.join(u','), k.expected);
+        }
+    }
+    // Kinds the kept statement leaves to the driver: a real, a flag and a date.
+    Query other(&connection());
+    other.setSql(QStringLiteral("select ID from F where Price = :P or Made = :M order by ID"));
+    for (int round = 0; round < 2; ++round) {
+        other.bindValue(QStringLiteral(":P"), 1.5);
+        other.bindValue(QStringLiteral(":M"), QDate(1999, 12, 31));
+        other.open();
+        ASSERT_EQ(other.recordCount(), 2);
+        EXPECT_EQ(other.text(0, 0), QStringLiteral("a"));
+        EXPECT_EQ(other.text(1, 0), QStringLiteral("c"));
     }
 }
 
@@ -231,6 +286,31 @@ TEST_P(QueryFetchTest, AFailedFetchIsReportedAndTheStatementWorksAgain)
         other.setSql(QStringLiteral("select count(*) as N from F"));
         other.open();
         EXPECT_EQ(other.value(0, 0).toInt(), 5);
+    }
+}
+
+TEST_P(QueryFetchTest, AnEngineErrorOnTheKeptStatementIsReported)
+{
+    Query q(&connection());
+    // The last row's Big less 1 is the smallest whole number, whose absolute value overflows
+    // on both engines: the rows before it have arrived when the fetch fails.
+    q.setSql(QStringLiteral("select ID, abs(Big - :Q) as A from F where Big is not null "
+                            "order by ID"));
+    for (const int q0 : {0, 1, 0, 1, 0}) {
+        SCOPED_TRACE(q0);
+        q.bindValue(QStringLiteral(":Q"), q0);
+        if (q0) {
+            EXPECT_THROW(q.open(), DbError);
+            EXPECT_EQ(q.recordCount(), 0);
+            continue;
+        }
+        q.open();
+        ASSERT_EQ(q.recordCount(), 4);
+        EXPECT_EQ(q.value(3, 1).toLongLong(), 9223372036854775807LL);
+        // No read lock is left behind: the session still writes and commits.
+        connection().withTransaction([&] {
+            execWith(connection(), QStringLiteral("update F set Qty = Qty where ID = 'a'"));
+        });
     }
 }
 
