@@ -29,10 +29,10 @@ QDateTime parseDateTimeText(const QString &s)
     return dt;
 }
 
-// At most this many slots past the last row are filled with NULLs ahead of use. Filling by
-// doubling would write up to half of a large store's arrays for nothing (the arrays' blocks
-// still grow by doubling, but the part not yet filled is never touched).
-constexpr qsizetype kMaxGrowthRows = 16384;
+// At most this many slots past the last row are filled with NULLs ahead of use: they are
+// memory the store holds for nothing once the rows end (a quarter of a megabyte for 4,096 rows
+// of a 45-column product result). The arrays grow with realloc, so small steps cost little.
+constexpr qsizetype kMaxGrowthRows = 4096;
 
 // A text cell that has never held a value.
 constexpr quint32 kNoText = 0xFFFFFFFF;
@@ -67,7 +67,7 @@ int RowStore::appendRow()
     // The column arrays are grown in steps ahead of the rows, already holding NULLs, so a
     // fetch of 100,000 rows does not append to every array of every column once per row.
     // Slots past the last row always hold NULLs (removeRow shifts them down with the rest).
-    if (!m_cols.empty() && size_t(m_rows) == m_cols[0].nulls.size()) {
+    if (!m_cols.empty() && qsizetype(m_rows) == m_cols[0].nulls.size()) {
         // A step that grows with the store but stays small against it, as every slot is
         // written now; not past the room reserve() or earlier growth left, if there is some.
         const qsizetype size = m_rows;
@@ -350,19 +350,19 @@ void RowStore::removeRow(int row)
 {
     for (int c = 0; c < columnCount(); ++c) {
         Column &col = m_cols[c];
-        col.nulls.erase(col.nulls.begin() + row);
+        col.nulls.erase(row);
         switch (m_fields[c].type) {
         case FieldType::String:
-            col.start.erase(col.start.begin() + row);
+            col.start.erase(row);
             break;
         case FieldType::Number:
-            col.reals.erase(col.reals.begin() + row);
+            col.reals.erase(row);
             break;
         case FieldType::Bytes:
             col.bytes.erase(col.bytes.begin() + row);
             break;
         default:
-            col.ints.erase(col.ints.begin() + row);
+            col.ints.erase(row);
         }
     }
     --m_rows;

@@ -2,6 +2,7 @@
 
 #include "DateTimeText.h"
 #include "FieldDef.h"
+#include "PodArray.h"
 #include "TextArena.h"
 
 #include <QByteArray>
@@ -64,13 +65,13 @@ public:
 private:
     struct Column
     {
-        // Plain vectors: a fetch writes millions of cells, and every write through a shared
+        // Plain arrays: a fetch writes millions of cells, and every write through a shared
         // Qt container first checks whether it must detach.
-        std::vector<quint8> nulls;
-        std::vector<qint64> ints;  // Integer, Boolean, Date (julian day), DateTime (ms since epoch)
-        std::vector<double> reals; // Number
-        TextArena arena;           // String
-        std::vector<quint32> start; // String: where the value starts in the arena
+        PodArray<quint8> nulls;
+        PodArray<qint64> ints;   // Integer, Boolean, Date (julian day), DateTime (ms since epoch)
+        PodArray<double> reals;  // Number
+        TextArena arena;         // String
+        PodArray<quint32> start; // String: where the value starts in the arena
         std::vector<QByteArray> bytes;
     };
     FieldList m_fields;

@@ -1,5 +1,7 @@
 #include "TextArena.h"
 
+#include "PodArray.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -50,7 +52,8 @@ TextArena &TextArena::operator=(const TextArena &other)
 
 TextArena::TextArena(TextArena &&other) noexcept
     : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)),
-      m_capacity(std::exchange(other.m_capacity, 0))
+      m_capacity(std::exchange(other.m_capacity, 0)),
+      m_prefaulted(std::exchange(other.m_prefaulted, 0))
 {
 }
 
@@ -59,6 +62,7 @@ TextArena &TextArena::operator=(TextArena &&other) noexcept
     std::swap(m_data, other.m_data);
     std::swap(m_size, other.m_size);
     std::swap(m_capacity, other.m_capacity);
+    std::swap(m_prefaulted, other.m_prefaulted);
     return *this;
 }
 
@@ -108,6 +112,21 @@ bool TextArena::replaceValue(qsizetype start, QStringView text)
     writeLength(at, text.size(), units);
     std::memmove(at + units, text.utf16(), size_t(text.size()) * sizeof(char16_t));
     return true;
+}
+
+void TextArena::makeRoom(qsizetype needed)
+{
+    // Text is written front to back: its pages are asked for a stretch at a time, so a fetch
+    // takes one system call per 32 KB instead of a page fault per 4 KB. At most one stretch
+    // is held ahead of the text.
+    constexpr qsizetype kStretch = (32 << 10) / sizeof(char16_t);
+    if (m_capacity < needed)
+        grow(needed);
+    const qsizetype from = std::max(m_prefaulted, m_size);
+    const qsizetype to = std::min(m_capacity, std::max(needed, from + kStretch));
+    if (to > from)
+        podblock::prefault(m_data + from, size_t(to - from) * sizeof(char16_t));
+    m_prefaulted = to;
 }
 
 void TextArena::grow(qsizetype needed)

@@ -54,14 +54,15 @@ public:
     // Room for `count` more code units at the end; `commit` then keeps the first n written.
     char16_t *room(qsizetype count)
     {
-        if (m_capacity - m_size < count)
-            grow(m_size + count);
+        if (m_prefaulted - m_size < count)
+            makeRoom(m_size + count);
         return m_data + m_size;
     }
     void commit(qsizetype n) { m_size += n; }
     void append(QStringView text);
 
 private:
+    void makeRoom(qsizetype needed);
     void grow(qsizetype needed);
     // Appends the text after `front` code units left for its length; returns where they start.
     qsizetype place(QStringView text, qsizetype front);
@@ -69,6 +70,8 @@ private:
     char16_t *m_data = nullptr;
     qsizetype m_size = 0;
     qsizetype m_capacity = 0;
+    // The pages up to here were asked for ahead of writing (never past the capacity).
+    qsizetype m_prefaulted = 0;
 };
 
 } // namespace vorn
