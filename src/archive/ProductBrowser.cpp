@@ -326,7 +326,7 @@ void ProductBrowser::UpdatePriceCounts()
     const int rows = CDS_Main->recordCount();
     for (int row = 0; row < rows; ++row) {
         // Only a price of 0 counts as unpriced; an empty one counts as priced.
-        if (col >= 0 && !CDS_Main->isNull(row, col) && CDS_Main->value(row, col).toDouble() == 0.0)
+        if (col >= 0 && !CDS_Main->isNull(row, col) && CDS_Main->number(row, col) == 0.0)
             ++unpriced;
         else
             ++priced;

@@ -239,6 +239,15 @@ QStringView WorkingDataset::textView(int row, int col, QString &scratch) const
     return r.src >= 0 ? m_base->textView(r.src, col) : m_own.textView(-(r.src + 1), col);
 }
 
+double WorkingDataset::number(int row, int col) const
+{
+    if (col >= m_sourceCols ||
+        (m_fields[col].type != FieldType::Number && m_fields[col].type != FieldType::Integer))
+        return DataSet::number(row, col);
+    const Row &r = m_rows[rowIndex(row)];
+    return r.src >= 0 ? m_base->number(r.src, col) : m_own.number(-(r.src + 1), col);
+}
+
 qint64 WorkingDataset::dateTimeMSecs(int row, int col) const
 {
     if (col >= m_sourceCols || m_fields[col].type != FieldType::DateTime)

@@ -40,6 +40,7 @@ public:
     int recordCount() const override;
     QVariant value(int row, int col) const override;
     bool isNull(int row, int col) const override;
+    double number(int row, int col) const override;
     QString text(int row, int col) const override;
     QStringView textView(int row, int col, QString &scratch) const override;
     qint64 dateTimeMSecs(int row, int col) const override;

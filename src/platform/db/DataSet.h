@@ -40,6 +40,8 @@ public:
         scratch = text(row, col);
         return scratch;
     }
+    // A cell as value(row, col).toDouble() gives it, without the QVariant where the set can.
+    virtual double number(int row, int col) const { return value(row, col).toDouble(); }
     // A non-NULL date-time cell as milliseconds since the epoch.
     virtual qint64 dateTimeMSecs(int row, int col) const
     {

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -9,20 +10,18 @@
 
 namespace vorn {
 
-// The blocks of the arrays below: a large one is a mapping of its own that grows with mremap,
-// so the system moves its pages instead of copying them, and the part already written is
-// neither copied nor faulted in again. glibc's realloc copied such blocks as often as not
-// (when they lay in its heap), touching every page anew at every step.
 namespace podblock {
-void *grow(void *data, size_t oldBytes, size_t &bytes); // bytes may be rounded up
-void release(void *data, size_t bytes);
+void *grow(void *data, size_t bytes); // realloc, throwing when there is no memory
 // Asks the system for the pages of a range about to be written, in one call: on a virtual
 // machine a page fault can cost ten microseconds, much of it the trap itself. Does nothing for
 // a small range or where the system cannot.
 void prefault(void *begin, size_t bytes);
 } // namespace podblock
 
-// A growable array of plain values on such blocks.
+// A growable array of plain values. Unlike a std::vector it grows with realloc, which extends
+// a block in place when it can instead of always copying it into a fresh one, and it asks for
+// the pages of the values it fills ahead in one call (a fetch fills thousands of rows at a
+// time). The blocks come from malloc's heap, so a fetch reuses the memory a sort just freed.
 template <typename T> class PodArray
 {
     static_assert(std::is_trivially_copyable_v<T>);
@@ -48,7 +47,7 @@ public:
         std::swap(m_capacity, other.m_capacity);
         return *this;
     }
-    ~PodArray() { podblock::release(m_data, size_t(m_capacity) * sizeof(T)); }
+    ~PodArray() { std::free(m_data); }
 
     qsizetype size() const { return m_size; }
     qsizetype capacity() const { return m_capacity; }
@@ -65,8 +64,7 @@ public:
             reallocate(n);
     }
     // Grows to n values, the new ones set to fill (or shrinks, keeping the block). The block
-    // at least doubles: the room past n is never written, so a mapped block holds no memory
-    // for it, and each step of growth is a system call.
+    // at least doubles, so a long fetch copies each value a few times at most.
     void resize(qsizetype n, T fill)
     {
         if (n > m_capacity)
@@ -86,9 +84,8 @@ public:
 private:
     void reallocate(qsizetype n)
     {
-        size_t bytes = size_t(n) * sizeof(T);
-        m_data = static_cast<T *>(podblock::grow(m_data, size_t(m_capacity) * sizeof(T), bytes));
-        m_capacity = qsizetype(bytes / sizeof(T));
+        m_data = static_cast<T *>(podblock::grow(m_data, size_t(n) * sizeof(T)));
+        m_capacity = n;
     }
     void assign(const PodArray &other)
     {

@@ -1,6 +1,6 @@
-// The store's column arrays: values survive every way a block grows (within malloc's heap,
-// from the heap into a mapping of its own, a mapping moved by the system), copies, moves and
-// removals, and new slots always hold the fill value.
+// The store's column arrays: values survive every way a block grows (small steps, one row at a
+// time, one large step past malloc's own mapping threshold), copies, moves and removals, and
+// new slots always hold the fill value.
 #include "platform/db/PodArray.h"
 
 #include <gtest/gtest.h>
@@ -80,19 +80,19 @@ template <typename T> void growInSteps(qsizetype step, qsizetype total)
 TEST(PodArray, ValuesSurviveEveryKindOfGrowth)
 {
     // Row steps as a fetch takes them (64 rows up to 4,096 at a time), one row at a time, and
-    // one large step straight past the size of a mapped block.
+    // one large step straight past the size malloc maps on its own.
     growInSteps<quint8>(64, 300000);
     growInSteps<quint32>(4096, 120000);
     growInSteps<qint64>(1, 20000);
     growInSteps<double>(100000, 250000);
-    growInSteps<qint64>(7, 5); // never leaves the heap
+    growInSteps<qint64>(7, 5); // a block of a few values
 }
 
 TEST(PodArray, ReserveKeepsValuesAndMakesRoomWithoutFilling)
 {
     PodArray<qint64> a;
     a.resize(5, 42);
-    a.reserve(200000); // into a mapping of its own
+    a.reserve(200000); // past malloc's mapping threshold
     EXPECT_EQ(a.size(), 5);
     EXPECT_GE(a.capacity(), 200000);
     for (qsizetype i = 0; i < 5; ++i)
