@@ -34,18 +34,21 @@ QDateTime parseDateTimeText(const QString &s)
 // of a 45-column product result). The arrays grow with realloc, so small steps cost little.
 constexpr qsizetype kMaxGrowthRows = 4096;
 
-// A text cell that has never held a value.
-constexpr quint32 kNoText = 0xFFFFFFFF;
-
 } // namespace
 
-RowStore::RowStore(FieldList fields) : m_fields(std::move(fields)), m_cols(m_fields.size()) {}
+RowStore::RowStore(FieldList fields) : m_fields(std::move(fields)), m_cols(m_fields.size())
+{
+    for (int c = 0; c < columnCount(); ++c)
+        m_cols[c].text = m_fields[c].type == FieldType::String;
+}
 
 void RowStore::reserve(int rows)
 {
+    m_reserved = std::max<qsizetype>(m_reserved, rows);
     for (int c = 0; c < columnCount(); ++c) {
         Column &col = m_cols[c];
-        col.nulls.reserve(rows);
+        if (!col.text)
+            col.nulls.reserve(rows);
         switch (m_fields[c].type) {
         case FieldType::String:
             col.start.reserve(rows);
@@ -67,17 +70,18 @@ int RowStore::appendRow()
     // The column arrays are grown in steps ahead of the rows, already holding NULLs, so a
     // fetch of 100,000 rows does not append to every array of every column once per row.
     // Slots past the last row always hold NULLs (removeRow shifts them down with the rest).
-    if (!m_cols.empty() && qsizetype(m_rows) == m_cols[0].nulls.size()) {
+    if (m_rows == m_slots) {
         // A step that grows with the store but stays small against it, as every slot is
         // written now; not past the room reserve() or earlier growth left, if there is some.
         const qsizetype size = m_rows;
-        const qsizetype room = m_cols[0].nulls.capacity();
+        const qsizetype room = m_reserved;
         qsizetype grown = size + qBound<qsizetype>(64, size, kMaxGrowthRows);
         if (room > size)
             grown = qMin(grown, room);
         for (int c = 0; c < columnCount(); ++c) {
             Column &col = m_cols[c];
-            col.nulls.resize(grown, 1);
+            if (!col.text)
+                col.nulls.resize(grown, 1);
             switch (m_fields[c].type) {
             case FieldType::String:
                 col.start.resize(grown, kNoText);
@@ -92,13 +96,18 @@ int RowStore::appendRow()
                 col.ints.resize(grown, 0);
             }
         }
+        m_slots = grown;
     }
     return m_rows++;
 }
 
 void RowStore::setNull(int row, int col)
 {
-    m_cols[col].nulls[row] = 1;
+    Column &c = m_cols[col];
+    if (c.text)
+        c.start[row] = kNoText; // the old text stays in the arena, unused
+    else
+        c.nulls[row] = 1;
 }
 
 void RowStore::setText(int row, int col, QStringView text)
@@ -108,7 +117,6 @@ void RowStore::setText(int row, int col, QStringView text)
         setValue(row, col, text.toString());
         return;
     }
-    c.nulls[row] = 0;
     // A value that fits where the old one was is overwritten in place; otherwise it goes
     // to the end of the arena.
     quint32 &start = c.start[row];
@@ -175,7 +183,6 @@ void RowStore::setUtf8Text(int row, int col, QByteArrayView utf8)
     TextArena::writeLength(to - units, n, units);
     c.arena.commit(units + n);
     c.start[row] = quint32(start);
-    c.nulls[row] = 0;
 }
 
 void RowStore::setDateTimeUtf8(int row, int col, QByteArrayView text, LocalTimes &localTimes,
@@ -350,7 +357,8 @@ void RowStore::removeRow(int row)
 {
     for (int c = 0; c < columnCount(); ++c) {
         Column &col = m_cols[c];
-        col.nulls.erase(row);
+        if (!col.text)
+            col.nulls.erase(row);
         switch (m_fields[c].type) {
         case FieldType::String:
             col.start.erase(row);
@@ -366,6 +374,7 @@ void RowStore::removeRow(int row)
         }
     }
     --m_rows;
+    --m_slots;
 }
 
 void RowStore::copyRow(int destRow, const RowStore &src, int srcRow)
@@ -402,7 +411,7 @@ QVariant RowStore::value(int row, int col) const
 {
     const Column &c = m_cols[col];
     const FieldType type = m_fields[col].type;
-    if (c.nulls[row])
+    if (isNull(row, col))
         return QVariant(metaTypeOf(type));
     switch (type) {
     case FieldType::String:
@@ -426,7 +435,7 @@ QVariant RowStore::value(int row, int col) const
 QStringView RowStore::textView(int row, int col) const
 {
     const Column &c = m_cols[col];
-    if (c.nulls[row] || c.start.empty() || c.start[row] == kNoText)
+    if (!c.text || c.start[row] == kNoText)
         return {};
     return c.arena.value(c.start[row]);
 }
@@ -434,7 +443,7 @@ QStringView RowStore::textView(int row, int col) const
 QString RowStore::text(int row, int col) const
 {
     const Column &c = m_cols[col];
-    if (c.nulls[row])
+    if (isNull(row, col))
         return QString();
     switch (m_fields[col].type) {
     case FieldType::String:
@@ -460,7 +469,7 @@ QString RowStore::text(int row, int col) const
 double RowStore::number(int row, int col) const
 {
     const Column &c = m_cols[col];
-    if (c.nulls[row])
+    if (isNull(row, col))
         return 0.0;
     switch (m_fields[col].type) {
     case FieldType::Number:

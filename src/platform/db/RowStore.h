@@ -49,7 +49,11 @@ public:
     void removeRow(int row);
     void copyRow(int destRow, const RowStore &src, int srcRow); // same column layout
 
-    bool isNull(int row, int col) const { return m_cols[col].nulls[row] != 0; }
+    bool isNull(int row, int col) const
+    {
+        const Column &c = m_cols[col];
+        return c.text ? c.start[row] == kNoText : c.nulls[row] != 0;
+    }
     QVariant value(int row, int col) const;
     // Text columns only: a view into the arena, valid until the store changes.
     QStringView textView(int row, int col) const;
@@ -67,16 +71,22 @@ private:
     {
         // Plain arrays: a fetch writes millions of cells, and every write through a shared
         // Qt container first checks whether it must detach.
-        PodArray<quint8> nulls;
+        bool text = false;       // a String column: NULL where no value starts, no flags
+        PodArray<quint8> nulls;  // other columns
         PodArray<qint64> ints;   // Integer, Boolean, Date (julian day), DateTime (ms since epoch)
         PodArray<double> reals;  // Number
         TextArena arena;         // String
         PodArray<quint32> start; // String: where the value starts in the arena
         std::vector<QByteArray> bytes;
     };
+    // A text cell that holds no value.
+    static constexpr quint32 kNoText = 0xFFFFFFFF;
+
     FieldList m_fields;
     std::vector<Column> m_cols;
     int m_rows = 0;
+    qsizetype m_slots = 0;    // rows the arrays hold, the ones past the last row NULL
+    qsizetype m_reserved = 0; // rows reserve() made room for
 };
 
 using RowStorePtr = std::shared_ptr<RowStore>;
