@@ -24,17 +24,20 @@ void *grow(void *data, size_t bytes)
     return grown;
 }
 
-void prefault(void *begin, size_t bytes)
+void adviseWholePages(void *begin, size_t bytes, int advice)
 {
-#ifdef MADV_POPULATE_WRITE
-    if (bytes < 2 * pageSize())
-        return;
-    // Only whole pages inside the range: the pages at its ends may belong to other blocks.
     const auto first =
         (reinterpret_cast<quintptr>(begin) + pageSize() - 1) & ~quintptr(pageSize() - 1);
     const auto end = (reinterpret_cast<quintptr>(begin) + bytes) & ~quintptr(pageSize() - 1);
     if (end > first)
-        madvise(reinterpret_cast<void *>(first), end - first, MADV_POPULATE_WRITE);
+        madvise(reinterpret_cast<void *>(first), end - first, advice);
+}
+
+void prefault(void *begin, size_t bytes)
+{
+#ifdef MADV_POPULATE_WRITE
+    if (bytes >= 2 * pageSize())
+        adviseWholePages(begin, bytes, MADV_POPULATE_WRITE);
 #else
     Q_UNUSED(begin);
     Q_UNUSED(bytes);

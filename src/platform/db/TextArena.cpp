@@ -7,7 +7,6 @@
 #include <cstring>
 #include <new>
 #include <sys/mman.h>
-#include <unistd.h>
 #include <utility>
 
 namespace vorn {
@@ -23,11 +22,7 @@ void adviseHugePages(void *data, size_t bytes)
 #ifdef MADV_HUGEPAGE
     if (bytes < kHugePagesFrom)
         return;
-    static const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    const auto begin = (reinterpret_cast<quintptr>(data) + page - 1) & ~quintptr(page - 1);
-    const auto end = (reinterpret_cast<quintptr>(data) + bytes) & ~quintptr(page - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+    podblock::adviseWholePages(data, bytes, MADV_HUGEPAGE);
 #else
     Q_UNUSED(data);
     Q_UNUSED(bytes);
