@@ -3,6 +3,7 @@
 #include "common/SerialNumbers.h"
 #include "BlankNumbers.h"
 #include "DbTestHelpers.h"
+#include "ProcessZone.h"
 #include "TestDatabase.h"
 #include "UiStandIns.h"
 #include "server/Server.h"
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <numeric>
-#include <time.h>
 
 using namespace vorn;
 using namespace vorn::test;
@@ -35,34 +35,22 @@ struct SerialCase
 class LateEveningZone
 {
 public:
-    LateEveningZone()
+    LateEveningZone() : m_zone(spec()) {}
+
+private:
+    static QByteArray spec()
     {
-        m_hadTz = qEnvironmentVariableIsSet("TZ");
-        m_oldTz = qgetenv("TZ");
         const QDateTime utc = QDateTime::currentDateTimeUtc();
         const int nowMinutes = utc.time().hour() * 60 + utc.time().minute();
         int offset = (23 * 60 + 30 - nowMinutes + 2 * 1440) % 1440; // minutes east of UTC
         if (offset > 720)
             offset -= 1440;
         // POSIX counts west as positive: "VTZ-05:30" is five and a half hours east.
-        const QByteArray spec =
-            QByteArray("VTZ") + (offset >= 0 ? "-" : "+") + QByteArray::number(qAbs(offset) / 60) +
-            ':' + QString::number(qAbs(offset) % 60).rightJustified(2, QLatin1Char('0')).toLatin1();
-        qputenv("TZ", spec);
-        tzset();
+        return QByteArray("VTZ") + (offset >= 0 ? "-" : "+") +
+               QByteArray::number(qAbs(offset) / 60) + ':' +
+               QString::number(qAbs(offset) % 60).rightJustified(2, QLatin1Char('0')).toLatin1();
     }
-    ~LateEveningZone()
-    {
-        if (m_hadTz)
-            qputenv("TZ", m_oldTz);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_hadTz = false;
-    QByteArray m_oldTz;
+    ProcessZone m_zone;
 };
 
 Engine engineOf(DbEngine e)

@@ -4,10 +4,11 @@
 #include "platform/db/DateTimeText.h"
 #include "platform/db/RowStore.h"
 
+#include "ProcessZone.h"
+
 #include <QDateTime>
 #include <QTimeZone>
 #include <gtest/gtest.h>
-#include <time.h>
 
 using namespace vorn;
 
@@ -74,29 +75,6 @@ TEST(DateTimeText, AnInstantWithItsZoneIsTheSameInstantInEveryWriting)
         EXPECT_FALSE(readDateTimeText(QByteArrayView(text), ZoneInText::Required)) << text;
 }
 
-// The process's zone for one test, given as a POSIX rule so no zone database is needed.
-class Zone
-{
-public:
-    explicit Zone(const char *rule) : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ"))
-    {
-        qputenv("TZ", rule);
-        tzset();
-    }
-    ~Zone()
-    {
-        if (m_had)
-            qputenv("TZ", m_old);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_had;
-    QByteArray m_old;
-};
-
 TEST(LocalTimes, EveryMinuteAroundTheChangesOfAZoneIsQDateTimes)
 {
     struct Case
@@ -114,7 +92,7 @@ TEST(LocalTimes, EveryMinuteAroundTheChangesOfAZoneIsQDateTimes)
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.zone);
-        Zone zone(k.zone);
+        test::ProcessZone zone(k.zone);
         LocalTimes times;
         for (const QDate &day : {k.spring, k.autumn}) {
             for (QDate d = day.addDays(-1); d <= day.addDays(1); d = d.addDays(1)) {

@@ -5,11 +5,11 @@
 #include "platform/db/Query.h"
 
 #include "DbTestHelpers.h"
+#include "ProcessZone.h"
 #include "QtPrinters.h"
 #include "TestDatabase.h"
 #include <QTimeZone>
 #include <gtest/gtest.h>
-#include <time.h>
 
 using namespace vorn;
 using namespace vorn::test;
@@ -180,34 +180,11 @@ TEST_P(QueryPostTest, ARefusedRowFailsAndTheNextOnePosts)
     }
 }
 
-// The process's time zone for one test.
-class Zone
-{
-public:
-    explicit Zone(const char *tz) : m_hadTz(qEnvironmentVariableIsSet("TZ")), m_oldTz(qgetenv("TZ"))
-    {
-        qputenv("TZ", tz);
-        tzset();
-    }
-    ~Zone()
-    {
-        if (m_hadTz)
-            qputenv("TZ", m_oldTz);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_hadTz;
-    QByteArray m_oldTz;
-};
-
 TEST_P(QueryPostTest, TheTwoInstantsOfARepeatedHourStayApart)
 {
     // New York turns its clocks back at 02:00 on 1 November 2026: 01:30 comes twice, first
     // at 05:30 UTC, then at 06:30 UTC.
-    Zone zone("America/New_York");
+    ProcessZone zone("America/New_York");
     auto session = db().openSession();
     const qint64 first =
         QDateTime(QDate(2026, 11, 1), QTime(5, 30), QTimeZone::utc()).toMSecsSinceEpoch();
