@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpressionValidator>
+#include <QTextLayout>
 
 namespace vorn {
 
@@ -71,7 +72,8 @@ void GridItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 {
     const GridColumn *col = columnOf(index);
     if (!col || col->editor() != GridColumn::Editor::CheckBox) {
-        QStyledItemDelegate::paint(painter, option, index);
+        if (!col || !paintText(painter, option, index))
+            QStyledItemDelegate::paint(painter, option, index);
         return;
     }
     // The check sits in the middle of the cell, over the normal cell background.
@@ -91,6 +93,79 @@ void GridItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const QRect box = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &check, widget);
     check.rect = QStyle::alignedRect(option.direction, Qt::AlignCenter, box.size(), option.rect);
     style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, painter, widget);
+}
+
+bool GridItemDelegate::paintText(QPainter *painter, const QStyleOptionViewItem &option,
+                                 const QModelIndex &index) const
+{
+    // The style's item painting lays every cell's text out three times (to size it, to elide
+    // it and to draw it), and text shaping is most of a grid repaint: after each filter
+    // keystroke every visible cell is new. A plain one-line cell is laid out once here and
+    // drawn the way the style draws it; anything else (the focus frame, an open editor,
+    // several lines, another elide mode) goes to the style.
+    if (option.state & (QStyle::State_HasFocus | QStyle::State_Editing) ||
+        option.textElideMode != Qt::ElideRight ||
+        (option.state & QStyle::State_Selected && !option.showDecorationSelected))
+        return false;
+    QString text = index.data(Qt::DisplayRole).toString();
+    for (const QChar c : text)
+        if (c == u'\n' || c == QChar::LineSeparator)
+            return false;
+    const QWidget *widget = option.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    // The background and the selection band across the cell, as the style fills them.
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, painter, widget);
+    if (text.isEmpty())
+        return true;
+
+    const QVariant aligned = index.data(Qt::TextAlignmentRole);
+    const Qt::Alignment alignment = aligned.isValid()
+                                        ? Qt::Alignment(aligned.toInt())
+                                        : Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter);
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect textRect = option.rect.adjusted(margin, 0, -margin, 0);
+    QTextOption textOption;
+    textOption.setWrapMode(QTextOption::ManualWrap);
+    textOption.setTextDirection(option.direction);
+    textOption.setAlignment(QStyle::visualAlignment(option.direction, alignment));
+
+    QTextLayout layout(text, option.font);
+    layout.setTextOption(textOption);
+    const auto layOut = [&] {
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(textRect.width());
+        layout.endLayout();
+        return line;
+    };
+    QTextLine line = layOut();
+    if (line.naturalTextWidth() > textRect.width()) {
+        text = option.fontMetrics.elidedText(text, Qt::ElideRight, textRect.width());
+        layout.setText(text);
+        line = layOut();
+    }
+
+    QPalette::ColorGroup group =
+        option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !(option.state & QStyle::State_Active))
+        group = QPalette::Inactive;
+    const QPen oldPen = painter->pen();
+    painter->setPen(option.palette.color(
+        group, option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+    const QRect lineRect =
+        QStyle::alignedRect(option.direction, alignment & Qt::AlignVertical_Mask,
+                            QSize(textRect.width(), int(line.height())), textRect);
+    // Text that fits its cell needs no clip; a line taller than the row is cut at the cell.
+    const bool overflows = line.height() > option.rect.height();
+    if (overflows) {
+        painter->save();
+        painter->setClipRect(option.rect, Qt::IntersectClip);
+    }
+    layout.draw(painter, lineRect.topLeft());
+    if (overflows)
+        painter->restore();
+    painter->setPen(oldPen);
+    return true;
 }
 
 QWidget *GridItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,

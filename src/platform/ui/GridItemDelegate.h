@@ -38,6 +38,9 @@ protected:
 
 private:
     GridColumn *columnOf(const QModelIndex &index) const;
+    // Draws a plain one-line text cell; false leaves the cell to the style.
+    bool paintText(QPainter *painter, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) const;
 
     DataGrid *m_grid;
 };

@@ -18,7 +18,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -646,6 +648,79 @@ TEST_F(DataGridTest, StylesColourSelectionAndHeaders)
     EXPECT_TRUE(view()->header()->font().bold());
     grid->setHeadersCentered(true);
     EXPECT_EQ(view()->header()->defaultAlignment(), Qt::AlignCenter);
+}
+
+// The grid draws plain text cells itself (one text layout per cell instead of the style's
+// three); every such cell must come out pixel for pixel as the style draws it.
+TEST_F(DataGridTest, TextCellsPaintAsTheStyleDrawsThem)
+{
+    grid->setSelectionStyle(GridStyle{false, QColor(254, 213, 71), Qt::black});
+    ds->setValue(3, 1, u("长长的一段品名 with Latin text, longer than any cell"));
+    ds->setValue(2, 1, u("two\nlines"));
+    const QStyle::State active = QStyle::State_Enabled | QStyle::State_Active;
+    struct Cell
+    {
+        const char *what;
+        int row;
+        GridColumn *column;
+        int width;
+        QStyle::State state;
+        bool rowSelection = true; // the band fills the cell, as the tree view asks for rows
+    };
+    const QList<Cell> cells = {
+        {"left-aligned text", 0, no, 120, active},
+        {"Chinese text", 0, kind, 120, active},
+        {"a number, right-aligned", 0, qty, 120, active},
+        {"selected", 1, kind, 120, active | QStyle::State_Selected},
+        {"selected, window inactive", 1, kind, 120, QStyle::State_Enabled | QStyle::State_Selected},
+        {"disabled", 1, no, 120, QStyle::State(QStyle::State_Active)},
+        {"elided in a narrow cell", 3, kind, 70, active},
+        {"elided, selected", 3, kind, 90, active | QStyle::State_Selected},
+        {"wider than anything", 3, kind, 900, active},
+        {"an empty cell", 3, name, 120, active | QStyle::State_Selected},
+        {"selected cell by cell (left to the style)", 1, kind, 120, active | QStyle::State_Selected,
+         false},
+        {"two lines (left to the style)", 2, kind, 120, active},
+        {"the focus frame (left to the style)", 0, no, 120,
+         active | QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange},
+    };
+    QStyledItemDelegate styled;
+    QAbstractItemDelegate *ours = view()->itemDelegate();
+    ASSERT_NE(ours, nullptr);
+    const int height = view()->visualRect(at(0, no)).height();
+    ASSERT_GT(height, 0);
+    for (const Cell &c : cells) {
+        SCOPED_TRACE(c.what);
+        QStyleOptionViewItem option;
+        option.initFrom(view());
+        option.widget = view();
+        option.font = view()->font();
+        option.fontMetrics = QFontMetrics(option.font);
+        option.textElideMode = view()->textElideMode();
+        option.state = c.state;
+        option.showDecorationSelected = c.rowSelection;
+        option.rect = QRect(4, 2, c.width, height);
+        const QModelIndex index = at(c.row, c.column);
+        QImage expected(c.width + 8, height + 4, QImage::Format_ARGB32_Premultiplied);
+        QImage drawn = expected;
+        for (auto [image, delegate] :
+             {std::pair<QImage *, QAbstractItemDelegate *>{&expected, &styled}, {&drawn, ours}}) {
+            image->fill(Qt::white);
+            QPainter painter(image);
+            painter.setPen(Qt::darkGreen); // the delegate leaves the painter as it found it
+            delegate->paint(&painter, option, index);
+            EXPECT_EQ(painter.pen().color(), QColor(Qt::darkGreen));
+        }
+        int differing = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                differing += drawn.pixel(x, y) != expected.pixel(x, y);
+        EXPECT_EQ(differing, 0);
+        if (differing && qEnvironmentVariableIsSet("VORN_TEST_DUMP")) {
+            drawn.save(QStringLiteral("/tmp/cell-%1-ours.png").arg(&c - cells.data()));
+            expected.save(QStringLiteral("/tmp/cell-%1-style.png").arg(&c - cells.data()));
+        }
+    }
 }
 
 TEST_F(DataGridTest, ColumnModelStaysConsistentThroughChanges)
