@@ -42,6 +42,7 @@
 #include <QSqlRecord>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <time.h>
 #include <unistd.h>
 #include <vector>
@@ -81,6 +82,40 @@ double median(std::vector<double> v)
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
+
+// With VORN_BENCH_MARKS naming a file, the monotonic clock at the start and the end of every
+// timed step is written there, one step a line in nanoseconds, so that a profile taken with
+// `perf record -k CLOCK_MONOTONIC` can be cut down to the timed steps alone.
+class Marks
+{
+public:
+    Marks()
+        : m_file(std::getenv("VORN_BENCH_MARKS") ? std::fopen(std::getenv("VORN_BENCH_MARKS"), "w")
+                                                 : nullptr)
+    {
+    }
+    ~Marks()
+    {
+        if (m_file)
+            std::fclose(m_file);
+    }
+    void start() { m_start = now(); }
+    void end()
+    {
+        if (m_file)
+            std::fprintf(m_file, "%lld %lld\n", m_start, now());
+    }
+
+private:
+    static long long now()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        return t.tv_sec * 1000000000LL + t.tv_nsec;
+    }
+    std::FILE *m_file;
+    long long m_start = 0;
+};
 
 // Lets the window finish what a user would wait for (layout, painting of the grid).
 void settle()
@@ -252,6 +287,7 @@ int main(int argc, char **argv)
         }
         std::vector<double> cpu;
         int rows = 0;
+        Marks marks;
         auto *box = window.findChild<QLineEdit *>(o.kase == u"keystroke" ? QStringLiteral("CYName")
                                                   : o.kase == u"scan"    ? QStringLiteral("CYID")
                                                                          : QStringLiteral("CYNO"));
@@ -261,8 +297,10 @@ int main(int argc, char **argv)
             if (o.kase == u"keystroke") {
                 const double c0 = cpuMs();
                 t.restart();
+                marks.start();
                 box->setText(o.word); // textChanged runs the filter
                 settle();
+                marks.end();
                 times.push_back(t.nsecsElapsed() / 1e6);
                 cpu.push_back(cpuMs() - c0);
                 rows = products->recordCount();
@@ -272,11 +310,13 @@ int main(int argc, char **argv)
                 box->setText(o.kase == u"scan" ? o.code : o.number);
                 const double c0 = cpuMs();
                 t.restart();
+                marks.start();
                 if (o.kase == u"scan")
                     window.CYIDKeyPress();
                 else
                     window.CYNOKeyPress();
                 settle();
+                marks.end();
                 times.push_back(t.nsecsElapsed() / 1e6);
                 cpu.push_back(cpuMs() - c0);
                 rows = products->recordCount();

@@ -371,9 +371,7 @@ void WorkingDataset::applyFilter()
     const auto predicate = compileFilter(m_filter, m_fields);
     const RowStore view = filterView();
     QVector<int> rows;
-    for (int i = 0; i < view.rowCount(); ++i)
-        if (predicate->matches(view, i))
-            rows.append(i);
+    predicate->select(view, view.rowCount(), rows);
     m_visible = std::move(rows);
 }
 

@@ -339,6 +339,14 @@ public:
     {
         return !store.isNull(row, m_col) && m_pattern.matches(store.textView(row, m_col));
     }
+    // A keystroke in a search box runs this over every row: one pass down the column.
+    void select(const RowStore &store, int rows, QVector<int> &out) const override
+    {
+        store.forEachText(m_col, rows, [&](int row, QStringView text) {
+            if (m_pattern.matches(text))
+                out.append(row);
+        });
+    }
 
 private:
     int m_col;
@@ -648,6 +656,14 @@ private:
 };
 
 } // namespace
+
+void RowFilter::select(const RowStore &store, int rows, QVector<int> &out) const
+{
+    for (int r = 0; r < rows; ++r) {
+        if (matches(store, r))
+            out.append(r);
+    }
+}
 
 std::unique_ptr<RowFilter> compileFilter(const QString &expression, const FieldList &fields)
 {

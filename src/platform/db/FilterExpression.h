@@ -4,6 +4,7 @@
 #include "RowStore.h"
 
 #include <QString>
+#include <QVector>
 #include <memory>
 
 namespace vorn {
@@ -17,6 +18,8 @@ class RowFilter
 public:
     virtual ~RowFilter() = default;
     virtual bool matches(const RowStore &store, int row) const = 0;
+    // The rows of the store's first `rows` that match, in order, appended to `out`.
+    virtual void select(const RowStore &store, int rows, QVector<int> &out) const;
 };
 
 // Throws DbError with a readable reason for a malformed expression or an unknown field.

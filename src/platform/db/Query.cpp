@@ -790,11 +790,7 @@ void Query::applyFilter()
     }
     const auto predicate = compileFilter(m_filter, m_store->fields());
     QVector<int> rows;
-    const int n = m_store->rowCount();
-    for (int r = 0; r < n; ++r) {
-        if (predicate->matches(*m_store, r))
-            rows.append(r);
-    }
+    predicate->select(*m_store, m_store->rowCount(), rows);
     m_visible = std::move(rows);
 }
 

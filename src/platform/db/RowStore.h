@@ -57,6 +57,18 @@ public:
     QVariant value(int row, int col) const;
     // Text columns only: a view into the arena, valid until the store changes.
     QStringView textView(int row, int col) const;
+    // Calls f(row, text) for every non-NULL cell of a text column among the first `rows`.
+    template <typename F> void forEachText(int col, int rows, F &&f) const
+    {
+        const Column &c = m_cols[col];
+        if (!c.text)
+            return;
+        const quint32 *start = c.start.data();
+        for (int r = 0; r < rows; ++r) {
+            if (start[r] != kNoText)
+                f(r, c.arena.value(start[r]));
+        }
+    }
     // Any column as the text a user would type or see ("" for NULL).
     QString text(int row, int col) const;
     double number(int row, int col) const; // 0 for NULL or text that is not a number

@@ -3,6 +3,7 @@
 #include "ButtonLineEdit.h"
 #include "DataGrid.h"
 #include "DisplayFormat.h"
+#include "ElidedLine.h"
 #include "GridColumn.h"
 #include "GridView.h"
 
@@ -125,12 +126,14 @@ bool GridItemDelegate::paintText(QPainter *painter, const QStyleOptionViewItem &
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     const QRect textRect = option.rect.adjusted(margin, 0, -margin, 0);
     QTextOption textOption;
-    textOption.setWrapMode(QTextOption::ManualWrap);
+    textOption.setWrapMode(QTextOption::NoWrap); // one line: as the style's manual wrap
     textOption.setTextDirection(option.direction);
     textOption.setAlignment(QStyle::visualAlignment(option.direction, alignment));
 
     QTextLayout layout(text, option.font);
     layout.setTextOption(textOption);
+    // Otherwise the end of the layout drops the shaped glyphs and drawing shapes them again.
+    layout.setCacheEnabled(true);
     const auto layOut = [&] {
         layout.beginLayout();
         QTextLine line = layout.createLine();
@@ -140,7 +143,8 @@ bool GridItemDelegate::paintText(QPainter *painter, const QStyleOptionViewItem &
     };
     QTextLine line = layOut();
     if (line.naturalTextWidth() > textRect.width()) {
-        text = option.fontMetrics.elidedText(text, Qt::ElideRight, textRect.width());
+        if (!elideLaidOutLine(layout, textRect.width(), text))
+            text = option.fontMetrics.elidedText(text, Qt::ElideRight, textRect.width());
         layout.setText(text);
         line = layOut();
     }
@@ -155,8 +159,10 @@ bool GridItemDelegate::paintText(QPainter *painter, const QStyleOptionViewItem &
     const QRect lineRect =
         QStyle::alignedRect(option.direction, alignment & Qt::AlignVertical_Mask,
                             QSize(textRect.width(), int(line.height())), textRect);
-    // Text that fits its cell needs no clip; a line taller than the row is cut at the cell.
-    const bool overflows = line.height() > option.rect.height();
+    // Text that fits its cell needs no clip; a line taller than the row, or a single character
+    // wider than the cell (never elided), is cut at the cell as the style cuts it.
+    const bool overflows =
+        line.height() > option.rect.height() || line.naturalTextWidth() > textRect.width();
     if (overflows) {
         painter->save();
         painter->setClipRect(option.rect, Qt::IntersectClip);

@@ -54,6 +54,10 @@ public:
             if (filter->matches(store, r))
                 rows.push_back(r);
         }
+        // A search box selects the rows in one pass: the same rows, row by row or at once.
+        QVector<int> selected;
+        filter->select(store, store.rowCount(), selected);
+        EXPECT_EQ(std::vector<int>(selected.cbegin(), selected.cend()), rows) << "select";
         return rows;
     }
 
