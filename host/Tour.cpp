@@ -3,6 +3,7 @@
 #include "HostWindow.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDateEdit>
 #include <QDialog>
@@ -89,17 +90,20 @@ void photographPreview(QWidget *window, const char *handler, const QString &stem
     QMetaObject::invokeMethod(window, handler);
 }
 
-// Ticks the 选择 box of the focused row of the window's product list.
+// Ticks the 选择 box of the focused row of the window's product list (the grid is neither
+// sorted nor grouped on the tour, so its rows are the list's rows).
 void tickFocusedRow(QWidget *window)
 {
     auto *rows = window->findChild<QAbstractItemModel *>(QStringLiteral("CDS_Main"));
-    if (!rows || rows->rowCount() == 0)
+    auto *grid = window->findChild<QAbstractItemView *>(QStringLiteral("Tv1"));
+    if (!rows || !grid || rows->rowCount() == 0)
         return;
+    const int focused = qMax(0, grid->currentIndex().row());
     for (int c = 0; c < rows->columnCount(); ++c)
         if (rows->headerData(c, Qt::Horizontal)
                 .toString()
                 .compare(QStringLiteral("Ssel"), Qt::CaseInsensitive) == 0)
-            rows->setData(rows->index(0, c), true);
+            rows->setData(rows->index(focused, c), true);
 }
 
 } // namespace
@@ -124,7 +128,7 @@ int runTour(HostWindow *host, const QString &folder)
                 settle();
                 photographDialog(archive, "ToolButton3Click",
                                  folder + QStringLiteral("/kind2-entry.png"), out);
-                // The label of the first product, previewed as 标签预览 does.
+                // The label of the focused product, previewed as 标签预览 does.
                 tickFocusedRow(archive);
                 photographPreview(archive, "ToolButton8Click",
                                   folder + QStringLiteral("/kind2-label"), out);

@@ -6,6 +6,9 @@
 #include <QLocale>
 #include <QStringDecoder>
 #include <QThreadPool>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cmath>
 
 namespace vorn {
@@ -152,10 +155,36 @@ void RowStore::setInteger(int row, int col, qint64 value)
     c.nulls[row] = 0;
 }
 
+namespace {
+
+// Widens the leading ASCII bytes to UTF-16 and returns how many there were: sixteen at a time
+// while they last (most of a product's text is codes, numbers and Latin names).
+qsizetype widenAscii(const unsigned char *from, qsizetype size, char16_t *to)
+{
+    qsizetype n = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; n + 16 <= size; n += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + n));
+        if (_mm_movemask_epi8(bytes))
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + n), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + n + 8), _mm_unpackhi_epi8(bytes, zero));
+    }
+#endif
+    while (n < size && from[n] < 0x80) {
+        to[n] = from[n];
+        ++n;
+    }
+    return n;
+}
+
+} // namespace
+
 void RowStore::setUtf8Text(int row, int col, QByteArrayView utf8)
 {
     Column &c = m_cols[col];
-    if (m_fields[col].type != FieldType::String || c.start[row] != kNoText) {
+    if (std::as_const(m_fields)[col].type != FieldType::String || c.start[row] != kNoText) {
         setText(row, col, QString::fromUtf8(utf8));
         return;
     }
@@ -171,11 +200,7 @@ void RowStore::setUtf8Text(int row, int col, QByteArrayView utf8)
     const qsizetype units = TextArena::lengthUnits(size);
     char16_t *to = c.arena.room(units + size) + units;
     const auto *from = reinterpret_cast<const unsigned char *>(utf8.data());
-    qsizetype n = 0;
-    while (n < size && from[n] < 0x80) {
-        to[n] = from[n];
-        ++n;
-    }
+    qsizetype n = widenAscii(from, size, to);
     if (n < size) {
         QChar *begin = reinterpret_cast<QChar *>(to);
         n = decoder.appendToBuffer(begin + n, utf8.sliced(n)) - begin;

@@ -37,7 +37,17 @@ struct Ellipsis
 {
     QString text;
     qreal width = 0;
+    // First letters of the common Latin pairs the font joins into one glyph ("fi", "Th"...).
+    QString ligatureStarts;
 };
+
+qsizetype glyphCount(const QTextLayout &layout)
+{
+    qsizetype glyphs = 0;
+    for (const QGlyphRun &run : layout.glyphRuns())
+        glyphs += run.glyphIndexes().size();
+    return glyphs;
+}
 
 // The ellipsis as Qt elides: the "…" of the font's own first face, else three full stops of
 // that face; a face with neither leaves the choice to QFontMetrics (no ellipsis here).
@@ -60,6 +70,17 @@ Ellipsis ellipsisFor(const QFont &font)
                 break;
             }
         }
+    }
+    for (const QString &pair : {QStringLiteral("fi"), QStringLiteral("fl"), QStringLiteral("ff"),
+                                QStringLiteral("ft"), QStringLiteral("fj"), QStringLiteral("Th"),
+                                QStringLiteral("st"), QStringLiteral("ct")}) {
+        QTextLayout probe(pair, font);
+        probe.setCacheEnabled(true);
+        probe.beginLayout();
+        probe.createLine();
+        probe.endLayout();
+        if (glyphCount(probe) != pair.size() && !e.ligatureStarts.contains(pair[0]))
+            e.ligatureStarts += pair[0];
     }
     if (known.size() > 64)
         known.clear();
@@ -88,13 +109,19 @@ bool elideLaidOutLine(const QTextLayout &layout, int width, QString &elided)
         elided.clear();
         return true;
     }
-    // Each character must have a glyph of its own (no ligature, no composition), so that the
-    // advance up to a character is what Qt's elision adds up for the characters before it.
-    qsizetype glyphs = 0;
-    for (const QGlyphRun &run : layout.glyphRuns())
-        glyphs += run.glyphIndexes().size();
-    if (glyphs != text.size())
-        return false;
+    // Each character must have a glyph of its own, so that the advance up to a character is
+    // what Qt's elision adds up for the characters before it. Combining marks are left out
+    // above. Glyphs are counted (which costs as much as the elision saves) only where a letter
+    // the font starts a ligature with is followed by another letter; a rarer ligature could
+    // move the cut by one character, nothing worse.
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i].isLetter() && text[i + 1].isLetter() &&
+            ellipsis.ligatureStarts.contains(text[i])) {
+            if (glyphCount(layout) != text.size())
+                return false;
+            break;
+        }
+    }
     // Graphemes are added while the text so far stays narrower than the room left beside the
     // ellipsis; the one that reaches it is cut with everything after it.
     const QTextLine line = layout.lineAt(0);

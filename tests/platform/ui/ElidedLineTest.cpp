@@ -30,7 +30,10 @@ TEST(ElidedLineTest, CutsWhereTheFontMetricsCut)
     {
         const char *what;
         QString text;
-        bool shortcut; // elided from the laid-out glyphs, not handed back
+        // Elided from the laid-out glyphs (else handed back); for the pairs a font may join
+        // into one glyph, that depends on the font, and only the text is checked.
+        bool shortcut;
+        bool dependsOnFont = false;
     };
     const QList<Case> cases = {
         {"Latin", QStringLiteral("Cotton poplin, yarn-dyed"), true},
@@ -39,6 +42,7 @@ TEST(ElidedLineTest, CutsWhereTheFontMetricsCut)
         {"full-width punctuation", QStringLiteral("坯布规格：75x75/140x80，幅宽“150”"), true},
         {"spaces inside and at the end", QStringLiteral("Army  green   "), true},
         {"two characters", QStringLiteral("棉布"), true},
+        {"letters the font may join", QStringLiteral("Office fifty, The first staff"), false, true},
         {"a combining accent", QStringLiteral("Cafe\u0301 au lait blend"), false},
         {"Arabic", QStringLiteral("قطن مصري طويل التيلة"), false},
         {"a tab", QStringLiteral("twill\tdrill"), false},
@@ -55,10 +59,10 @@ TEST(ElidedLineTest, CutsWhereTheFontMetricsCut)
             const bool done = elideLaidOutLine(layout, width, elided);
             if (!done) {
                 EXPECT_EQ(elided, QStringLiteral("untouched"));
-                EXPECT_FALSE(c.shortcut) << "width " << width;
+                EXPECT_TRUE(!c.shortcut || c.dependsOnFont) << "width " << width;
                 continue;
             }
-            EXPECT_TRUE(c.shortcut) << "width " << width;
+            EXPECT_TRUE(c.shortcut || c.dependsOnFont) << "width " << width;
             EXPECT_EQ(elided, metrics.elidedText(c.text, Qt::ElideRight, width))
                 << "width " << width;
             cut += elided != c.text;
