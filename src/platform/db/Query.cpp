@@ -108,7 +108,7 @@ void fetchSqliteRows(sqlite3_stmt *stmt, int rc, int cols, RowStore &store)
             default:
                 if (types[c] == FieldType::String) {
                     const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
-                    store.setUtf8Text(r, c, QByteArrayView(text, sqlite3_column_bytes(stmt, c)));
+                    store.setNewUtf8Text(r, c, QByteArrayView(text, sqlite3_column_bytes(stmt, c)));
                 } else if (types[c] == FieldType::Date || types[c] == FieldType::DateTime) {
                     const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
                     store.setDateTimeUtf8(r, c, QByteArrayView(text, sqlite3_column_bytes(stmt, c)),
@@ -422,7 +422,7 @@ void fetchPostgresRows(PGresult *result, RowStore &store, PostgresColumns &colum
             const int len = PQgetlength(result, row, c);
             switch (fields[c].type) {
             case FieldType::String:
-                store.setUtf8Text(r, c, QByteArrayView(p, len));
+                store.setNewUtf8Text(r, c, QByteArrayView(p, len));
                 break;
             case FieldType::Integer: {
                 qint64 v = 0;

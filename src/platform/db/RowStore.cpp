@@ -183,14 +183,20 @@ qsizetype widenAscii(const unsigned char *from, qsizetype size, char16_t *to)
 
 void RowStore::setUtf8Text(int row, int col, QByteArrayView utf8)
 {
-    Column &c = m_cols[col];
-    if (std::as_const(m_fields)[col].type != FieldType::String || c.start[row] != kNoText) {
+    if (std::as_const(m_fields)[col].type != FieldType::String ||
+        m_cols[col].start[row] != kNoText) {
         setText(row, col, QString::fromUtf8(utf8));
         return;
     }
+    setNewUtf8Text(row, col, utf8);
+}
+
+void RowStore::setNewUtf8Text(int row, int col, QByteArrayView utf8)
+{
+    Column &c = m_cols[col];
     // UTF-16 never takes more code units than UTF-8 takes bytes, so each value is decoded
     // straight into the arena's room. Most values (numbers, codes, widths) are ASCII and are
-    // widened here; the rest from the first other byte goes through Qt's decoder.
+    // widened sixteen bytes at a time.
     static thread_local QStringDecoder decoder(QStringDecoder::Utf8,
                                                QStringDecoder::Flag::Stateless);
     const qsizetype start = c.arena.size();
@@ -201,12 +207,37 @@ void RowStore::setUtf8Text(int row, int col, QByteArrayView utf8)
     char16_t *to = c.arena.room(units + size) + units;
     const auto *from = reinterpret_cast<const unsigned char *>(utf8.data());
     qsizetype n = widenAscii(from, size, to);
+    qsizetype written = n;
+    // Two- and three-byte sequences (accents, Chinese) are decoded here; anything else (four
+    // bytes, malformed bytes, a byte order mark opening the value, which Qt skips) goes to
+    // Qt's decoder from that byte on. Only whole valid sequences are taken, so the decoder
+    // starts where a sequence starts, as it would have reading the value from the first byte.
+    while (n < size) {
+        const unsigned b0 = from[n];
+        if (b0 < 0x80) {
+            to[written++] = char16_t(b0);
+            ++n;
+        } else if (b0 >= 0xC2 && b0 < 0xE0 && n + 1 < size && (from[n + 1] & 0xC0) == 0x80) {
+            to[written++] = char16_t(((b0 & 0x1F) << 6) | (from[n + 1] & 0x3F));
+            n += 2;
+        } else if ((b0 & 0xF0) == 0xE0 && n + 2 < size && (from[n + 1] & 0xC0) == 0x80 &&
+                   (from[n + 2] & 0xC0) == 0x80) {
+            const unsigned u =
+                ((b0 & 0x0F) << 12) | ((from[n + 1] & 0x3F) << 6) | (from[n + 2] & 0x3F);
+            if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF) || (u == 0xFEFF && n == 0))
+                break;
+            to[written++] = char16_t(u);
+            n += 3;
+        } else {
+            break;
+        }
+    }
     if (n < size) {
         QChar *begin = reinterpret_cast<QChar *>(to);
-        n = decoder.appendToBuffer(begin + n, utf8.sliced(n)) - begin;
+        written = decoder.appendToBuffer(begin + written, utf8.sliced(n)) - begin;
     }
-    TextArena::writeLength(to - units, n, units);
-    c.arena.commit(units + n);
+    TextArena::writeLength(to - units, written, units);
+    c.arena.commit(units + written);
     c.start[row] = quint32(start);
 }
 

@@ -48,12 +48,26 @@ TEST(TextArena, ValuesSurviveGrowthCopiesAndMoves)
 
 TEST(TextArena, AStoreDecodesUtf8IntoItsArenaAsQtDoes)
 {
-    const QByteArray texts[] = {"",
-                                "ASCII only 123",
-                                "全棉府绸 100%棉",
-                                "mixed Crêpe – 𠀀 😀 end",
-                                QByteArray("bad \xff\xfe bytes"),
-                                QByteArray(3000, 'x') + "é"};
+    const QByteArray texts[] = {
+        "",
+        "ASCII only 123",
+        "exactly sixteen!",
+        "sixteen and more, ASCII to the end",
+        "全棉府绸 100%棉",
+        "97% cotton 3% spandex, 长绒棉斜纹全棉府绸",
+        "mixed Crêpe – 𠀀 😀 end",
+        "😀 opens, then 棉",
+        QByteArray("bad \xff\xfe bytes"),
+        QByteArray("cut short \xe6\xa3"),         // a three-byte sequence missing its last byte
+        QByteArray("cut short \xc3"),             // a two-byte sequence at the end
+        QByteArray("\xe6\xa3\xc9 broken middle"), // a lead byte, then not a continuation
+        QByteArray("overlong \xc0\xaf and \xe0\x80\xaf"),
+        QByteArray("surrogate \xed\xa0\x80 encoded"),
+        QByteArray("\xef\xbb\xbf" "a value opened by a byte order mark"),
+        QByteArray("a byte order mark \xef\xbb\xbf inside"),
+        QByteArray("棉\xef\xbb\xbf after Chinese"),
+        QByteArray(3000, 'x') + "é",
+    };
     RowStore store({{QStringLiteral("T"), FieldType::String, 0}});
     for (const QByteArray &t : texts)
         store.setUtf8Text(store.appendRow(), 0, t);
