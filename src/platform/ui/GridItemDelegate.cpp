@@ -96,6 +96,22 @@ void GridItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, painter, widget);
 }
 
+const QFont &GridItemDelegate::unshaped(const QFont &font) const
+{
+    // Latin and Chinese cells are drawn glyph by glyph from the font's own character map and
+    // advances, without OpenType shaping (ligatures, contextual forms), as the grid controls of
+    // Windows draw them; scripts that need shaping to be legible are still shaped. Shaping was
+    // most of the time a repaint took after every search. The font is the view's, so the
+    // copy is made again only when the view's font changes.
+    if (font != m_shapedFont || m_unshapedFont.styleStrategy() == QFont::PreferDefault) {
+        m_shapedFont = font;
+        m_unshapedFont = font;
+        m_unshapedFont.setStyleStrategy(
+            QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+    }
+    return m_unshapedFont;
+}
+
 bool GridItemDelegate::paintText(QPainter *painter, const QStyleOptionViewItem &option,
                                  const QModelIndex &index) const
 {
@@ -114,8 +130,10 @@ bool GridItemDelegate::paintText(QPainter *painter, const QStyleOptionViewItem &
             return false;
     const QWidget *widget = option.widget;
     QStyle *style = widget ? widget->style() : QApplication::style();
-    // The background and the selection band across the cell, as the style fills them.
-    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, painter, widget);
+    // The background and the selection band across the cell, as the style fills them; a plain
+    // cell has neither (and the style's call costs as much as drawing the text).
+    if (option.state & QStyle::State_Selected || option.backgroundBrush.style() != Qt::NoBrush)
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, painter, widget);
     if (text.isEmpty())
         return true;
 
@@ -130,7 +148,7 @@ bool GridItemDelegate::paintText(QPainter *painter, const QStyleOptionViewItem &
     textOption.setTextDirection(option.direction);
     textOption.setAlignment(QStyle::visualAlignment(option.direction, alignment));
 
-    QTextLayout layout(text, option.font);
+    QTextLayout layout(text, unshaped(option.font));
     layout.setTextOption(textOption);
     // Otherwise the end of the layout drops the shaped glyphs and drawing shapes them again.
     layout.setCacheEnabled(true);
@@ -144,7 +162,7 @@ bool GridItemDelegate::paintText(QPainter *painter, const QStyleOptionViewItem &
     QTextLine line = layOut();
     if (line.naturalTextWidth() > textRect.width()) {
         if (!elideLaidOutLine(layout, textRect.width(), text))
-            text = option.fontMetrics.elidedText(text, Qt::ElideRight, textRect.width());
+            text = QFontMetrics(layout.font()).elidedText(text, Qt::ElideRight, textRect.width());
         layout.setText(text);
         line = layOut();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QStyledItemDelegate>
 
 namespace vorn {
@@ -38,11 +39,15 @@ protected:
 
 private:
     GridColumn *columnOf(const QModelIndex &index) const;
+    // The font a cell's text is drawn in: the view's, without OpenType shaping.
+    const QFont &unshaped(const QFont &font) const;
     // Draws a plain one-line text cell; false leaves the cell to the style.
     bool paintText(QPainter *painter, const QStyleOptionViewItem &option,
                    const QModelIndex &index) const;
 
     DataGrid *m_grid;
+    mutable QFont m_shapedFont;
+    mutable QFont m_unshapedFont;
 };
 
 } // namespace vorn

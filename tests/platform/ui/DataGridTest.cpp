@@ -651,12 +651,14 @@ TEST_F(DataGridTest, StylesColourSelectionAndHeaders)
 }
 
 // The grid draws plain text cells itself (one text layout per cell instead of the style's
-// three); every such cell must come out pixel for pixel as the style draws it.
+// three, and without OpenType shaping); every such cell must come out pixel for pixel as the
+// style draws it in the same font without shaping.
 TEST_F(DataGridTest, TextCellsPaintAsTheStyleDrawsThem)
 {
     grid->setSelectionStyle(GridStyle{false, QColor(254, 213, 71), Qt::black});
     ds->setValue(3, 1, u("长长的一段品名 with Latin text, longer than any cell"));
     ds->setValue(2, 1, u("two\nlines"));
+    ds->setValue(0, 6, u("office staff, fifty"));
     const QStyle::State active = QStyle::State_Enabled | QStyle::State_Active;
     struct Cell
     {
@@ -667,9 +669,11 @@ TEST_F(DataGridTest, TextCellsPaintAsTheStyleDrawsThem)
         QStyle::State state;
         bool rowSelection = true; // the band fills the cell, as the tree view asks for rows
     };
-    const QList<Cell> cells = {
+    QList<Cell> cells = {
         {"left-aligned text", 0, no, 120, active},
         {"Chinese text", 0, kind, 120, active},
+        {"letters a font may join", 0, name, 200, active},
+        {"letters a font may join, elided", 0, name, 70, active},
         {"a number, right-aligned", 0, qty, 120, active},
         {"selected", 1, kind, 120, active | QStyle::State_Selected},
         {"selected, window inactive", 1, kind, 120, QStyle::State_Enabled | QStyle::State_Selected},
@@ -689,8 +693,14 @@ TEST_F(DataGridTest, TextCellsPaintAsTheStyleDrawsThem)
     ASSERT_NE(ours, nullptr);
     const int height = view()->visualRect(at(0, no)).height();
     ASSERT_GT(height, 0);
+    // A font given to the grid later (a layout may set one) is drawn unshaped as well.
+    cells.append({"after the grid's font changed", 0, name, 200, active});
+    QFont larger = view()->font();
+    larger.setPointSize(larger.pointSize() + 4);
     for (const Cell &c : cells) {
         SCOPED_TRACE(c.what);
+        if (&c == &cells.last())
+            view()->setFont(larger);
         QStyleOptionViewItem option;
         option.initFrom(view());
         option.widget = view();
@@ -700,15 +710,20 @@ TEST_F(DataGridTest, TextCellsPaintAsTheStyleDrawsThem)
         option.state = c.state;
         option.showDecorationSelected = c.rowSelection;
         option.rect = QRect(4, 2, c.width, height);
+        QStyleOptionViewItem unshaped = option;
+        unshaped.font.setStyleStrategy(QFont::PreferNoShaping);
+        unshaped.fontMetrics = QFontMetrics(unshaped.font);
         const QModelIndex index = at(c.row, c.column);
         QImage expected(c.width + 8, height + 4, QImage::Format_ARGB32_Premultiplied);
         QImage drawn = expected;
-        for (auto [image, delegate] :
-             {std::pair<QImage *, QAbstractItemDelegate *>{&expected, &styled}, {&drawn, ours}}) {
+        for (auto [image, delegate, given] :
+             {std::tuple<QImage *, QAbstractItemDelegate *, const QStyleOptionViewItem *>{
+                  &expected, &styled, &unshaped},
+              {&drawn, ours, &option}}) {
             image->fill(Qt::white);
             QPainter painter(image);
             painter.setPen(Qt::darkGreen); // the delegate leaves the painter as it found it
-            delegate->paint(&painter, option, index);
+            delegate->paint(&painter, *given, index);
             EXPECT_EQ(painter.pen().color(), QColor(Qt::darkGreen));
         }
         int differing = 0;
