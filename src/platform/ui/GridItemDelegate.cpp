@@ -85,7 +85,10 @@ void GridItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     opt.text.clear();
     const QWidget *widget = option.widget;
     QStyle *style = widget ? widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    // Without text the style's item is only its background, selection and focus frame.
+    if (opt.state & (QStyle::State_Selected | QStyle::State_HasFocus) ||
+        opt.backgroundBrush.style() != Qt::NoBrush)
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
     QStyleOptionViewItem check = opt;
     check.features |= QStyleOptionViewItem::HasCheckIndicator;
     check.checkState = state;
@@ -108,8 +111,19 @@ const QFont &GridItemDelegate::unshaped(const QFont &font) const
         m_unshapedFont = font;
         m_unshapedFont.setStyleStrategy(
             QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+        m_unshapedMetrics = QFontMetrics(m_unshapedFont);
     }
     return m_unshapedFont;
+}
+
+QSize GridItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    // Measured in the font the cells are drawn in. The tree view asks for the first row's
+    // size after every change of rows, to know the height of all of them.
+    QStyleOptionViewItem unshapedOption = option;
+    unshapedOption.font = unshaped(option.font);
+    unshapedOption.fontMetrics = m_unshapedMetrics;
+    return QStyledItemDelegate::sizeHint(unshapedOption, index);
 }
 
 bool GridItemDelegate::paintText(QPainter *painter, const QStyleOptionViewItem &option,

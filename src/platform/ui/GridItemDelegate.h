@@ -19,6 +19,7 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
@@ -48,6 +49,7 @@ private:
     DataGrid *m_grid;
     mutable QFont m_shapedFont;
     mutable QFont m_unshapedFont;
+    mutable QFontMetrics m_unshapedMetrics{QFont()};
 };
 
 } // namespace vorn
