@@ -105,7 +105,8 @@ const QFont &GridItemDelegate::unshaped(const QFont &font) const
     // advances, without OpenType shaping (ligatures, contextual forms), as the grid controls of
     // Windows draw them; scripts that need shaping to be legible are still shaped. Shaping was
     // most of the time a repaint took after every search. The font is the view's, so the
-    // copy is made again only when the view's font changes.
+    // copy is made again only when the view's font changes (or is first seen: the copy still
+    // lacks the strategy).
     if (font != m_shapedFont || m_unshapedFont.styleStrategy() == QFont::PreferDefault) {
         m_shapedFont = font;
         m_unshapedFont = font;
@@ -176,7 +177,7 @@ bool GridItemDelegate::paintText(QPainter *painter, const QStyleOptionViewItem &
     QTextLine line = layOut();
     if (line.naturalTextWidth() > textRect.width()) {
         if (!elideLaidOutLine(layout, textRect.width(), text))
-            text = QFontMetrics(layout.font()).elidedText(text, Qt::ElideRight, textRect.width());
+            text = m_unshapedMetrics.elidedText(text, Qt::ElideRight, textRect.width());
         layout.setText(text);
         line = layOut();
     }
