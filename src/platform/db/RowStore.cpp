@@ -545,7 +545,7 @@ size_t RowStore::memoryUsed() const
     size_t total = sizeof(*this);
     for (const Column &c : m_cols) {
         total += size_t(c.nulls.capacity()) + size_t(c.ints.capacity()) * 8 +
-                 size_t(c.reals.capacity()) * 8 + size_t(c.arena.capacity()) * 2 +
+                 size_t(c.reals.capacity()) * 8 + c.arena.bytesHeld() +
                  size_t(c.start.capacity()) * 4;
         for (const QByteArray &b : c.bytes)
             total += size_t(b.capacity());

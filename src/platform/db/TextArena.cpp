@@ -17,16 +17,29 @@ namespace {
 // hold most of one empty.
 constexpr size_t kHugePagesFrom = size_t(8) << 20;
 
+// An arena that outgrows this moves into an address range of its own, reserved large enough
+// that it need not move again: growing is then only asking for pages, where realloc copied the
+// text or moved its pages at every doubling (a tenth of a 100,000-product fetch). The range
+// is addresses, not memory: only the pages written are taken.
+constexpr size_t kOwnRangeFrom = size_t(256) << 10;
+constexpr size_t kOwnRange = size_t(256) << 20;
+
 void adviseHugePages(void *data, size_t bytes)
 {
 #ifdef MADV_HUGEPAGE
-    if (bytes < kHugePagesFrom)
-        return;
     podblock::adviseWholePages(data, bytes, MADV_HUGEPAGE);
 #else
     Q_UNUSED(data);
     Q_UNUSED(bytes);
 #endif
+}
+
+// A range of `bytes` addresses for an arena, or null where the system refuses one.
+void *reserveRange(size_t bytes)
+{
+    void *p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
 }
 
 } // namespace
@@ -48,7 +61,9 @@ TextArena &TextArena::operator=(const TextArena &other)
 TextArena::TextArena(TextArena &&other) noexcept
     : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)),
       m_capacity(std::exchange(other.m_capacity, 0)),
-      m_prefaulted(std::exchange(other.m_prefaulted, 0))
+      m_prefaulted(std::exchange(other.m_prefaulted, 0)),
+      m_mapped(std::exchange(other.m_mapped, 0)),
+      m_hugePages(std::exchange(other.m_hugePages, false))
 {
 }
 
@@ -58,12 +73,22 @@ TextArena &TextArena::operator=(TextArena &&other) noexcept
     std::swap(m_size, other.m_size);
     std::swap(m_capacity, other.m_capacity);
     std::swap(m_prefaulted, other.m_prefaulted);
+    std::swap(m_mapped, other.m_mapped);
+    std::swap(m_hugePages, other.m_hugePages);
     return *this;
 }
 
 TextArena::~TextArena()
 {
-    std::free(m_data);
+    release();
+}
+
+void TextArena::release()
+{
+    if (m_mapped)
+        munmap(m_data, m_mapped);
+    else
+        std::free(m_data);
 }
 
 void TextArena::append(QStringView text)
@@ -119,6 +144,12 @@ void TextArena::makeRoom(qsizetype needed)
         grow(needed);
     const qsizetype from = std::max(m_prefaulted, m_size);
     const qsizetype to = std::min(m_capacity, std::max(needed, from + kStretch));
+    // Past 8 MB the arena's own range asks for huge pages (a small column would hold most of
+    // a 2 MB page empty).
+    if (m_mapped && !m_hugePages && size_t(to) * sizeof(char16_t) >= kHugePagesFrom) {
+        adviseHugePages(m_data, m_mapped);
+        m_hugePages = true;
+    }
     if (to > from)
         podblock::prefault(m_data + from, size_t(to - from) * sizeof(char16_t));
     m_prefaulted = to;
@@ -128,10 +159,33 @@ void TextArena::grow(qsizetype needed)
 {
     const qsizetype capacity = std::max({needed, m_capacity * 2, qsizetype(256)});
     const size_t bytes = size_t(capacity) * sizeof(char16_t);
+    if (bytes >= kOwnRangeFrom) {
+        const size_t range = std::max(kOwnRange, 4 * bytes);
+        if (void *data = reserveRange(range)) {
+            // The text written so far moves once; its pages are asked for in one call.
+            const size_t used = size_t(m_size) * sizeof(char16_t);
+            podblock::prefault(data, used);
+            if (used)
+                std::memcpy(data, m_data, used);
+            release();
+            m_data = static_cast<char16_t *>(data);
+            m_capacity = qsizetype(range / sizeof(char16_t));
+            m_prefaulted = m_size;
+            m_mapped = range;
+            m_hugePages = false;
+            return;
+        }
+        // Without a range of its own the arena stays on the heap.
+    }
+    if (m_mapped) {
+        // Past its range (some 64 million characters), and the system refused a larger one.
+        throw std::bad_alloc();
+    }
     void *data = std::realloc(m_data, bytes);
     if (!data)
         throw std::bad_alloc();
-    adviseHugePages(data, bytes);
+    if (bytes >= kHugePagesFrom)
+        adviseHugePages(data, bytes);
     m_data = static_cast<char16_t *>(data);
     m_capacity = capacity;
 }

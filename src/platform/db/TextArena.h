@@ -21,6 +21,11 @@ public:
 
     qsizetype size() const { return m_size; }
     qsizetype capacity() const { return m_capacity; }
+    // The memory the arena takes: its block, or of its own address range the pages asked for.
+    size_t bytesHeld() const
+    {
+        return size_t(m_mapped ? m_prefaulted : m_capacity) * sizeof(char16_t);
+    }
     char16_t *data() { return m_data; }
     QStringView view(qsizetype start, qsizetype length) const
     {
@@ -67,11 +72,17 @@ private:
     // Appends the text after `front` code units left for its length; returns where they start.
     qsizetype place(QStringView text, qsizetype front);
 
+    void release();
+
     char16_t *m_data = nullptr;
     qsizetype m_size = 0;
     qsizetype m_capacity = 0;
     // The pages up to here were asked for ahead of writing (never past the capacity).
     qsizetype m_prefaulted = 0;
+    // A large arena lives in an address range of its own, this many bytes long (0: a block of
+    // malloc's heap).
+    size_t m_mapped = 0;
+    bool m_hugePages = false;
 };
 
 } // namespace vorn
