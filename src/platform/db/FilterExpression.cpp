@@ -5,6 +5,7 @@
 #include <QChar>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 // How the filter language behaves where the windows leave it open:
@@ -145,6 +146,16 @@ public:
             else
                 m_kind = Kind::Contains;
         }
+    }
+
+    // The units to look for when the pattern is "%text%" with no "_" and no letter that has
+    // another case: a text matches exactly when it holds them as they are.
+    std::optional<QStringView> plainContains() const
+    {
+        if (m_onlyPercent || m_kind != Kind::Contains || m_segments.size() != 1 ||
+            !m_segments[0].caseless || m_segments[0].hasAny || m_segments[0].raw.empty())
+            return std::nullopt;
+        return QStringView(m_segments[0].raw.data(), qsizetype(m_segments[0].raw.size()));
     }
 
     bool matches(QStringView text) const
@@ -339,9 +350,14 @@ public:
     {
         return !store.isNull(row, m_col) && m_pattern.matches(store.textView(row, m_col));
     }
-    // A keystroke in a search box runs this over every row: one pass down the column.
+    // A keystroke in a search box runs this over every row: one pass down the column, or for
+    // plain text ("棉") one search through all of the column's text at once.
     void select(const RowStore &store, int rows, QVector<int> &out) const override
     {
+        if (const auto needle = m_pattern.plainContains()) {
+            store.selectContaining(m_col, rows, *needle, out);
+            return;
+        }
         store.forEachText(m_col, rows, [&](int row, QStringView text) {
             if (m_pattern.matches(text))
                 out.append(row);

@@ -9,6 +9,7 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#include <algorithm>
 #include <cmath>
 
 namespace vorn {
@@ -180,6 +181,63 @@ qsizetype widenAscii(const unsigned char *from, qsizetype size, char16_t *to)
 }
 
 } // namespace
+
+void RowStore::selectContaining(int col, int rows, QStringView needle, QVector<int> &out) const
+{
+    const Column &c = m_cols[col];
+    if (!c.text || needle.isEmpty())
+        return;
+    // Every place in the arena where the needle starts, found eight units at a time; the
+    // arena also holds lengths and text no row points to any more, so a row matches where a
+    // place lies wholly inside its own value.
+    const char16_t *data = c.arena.data();
+    const qsizetype size = c.arena.size();
+    const qsizetype m = needle.size();
+    const char16_t first = needle[0].unicode();
+    const char16_t *rest = needle.utf16() + 1;
+    std::vector<qsizetype> places;
+    const auto check = [&](qsizetype at) {
+        if (at + m <= size && std::equal(rest, rest + m - 1, data + at + 1))
+            places.push_back(at);
+    };
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i wanted = _mm_set1_epi16(short(first));
+    for (; i + 8 <= size; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        unsigned hits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(units, wanted)));
+        while (hits) {
+            const int bit = __builtin_ctz(hits);
+            check(i + bit / 2);
+            hits &= ~(3u << bit);
+        }
+    }
+#endif
+    for (; i < size; ++i) {
+        if (data[i] == first)
+            check(i);
+    }
+    // Rows mostly follow each other in the arena, so the search for a row's first place
+    // usually starts where the last one ended.
+    const quint32 *start = c.start.data();
+    auto from = places.cbegin();
+    qsizetype last = -1;
+    for (int r = 0; r < rows; ++r) {
+        if (start[r] == kNoText)
+            continue;
+        const QStringView v = c.arena.value(start[r]);
+        const qsizetype begin = v.utf16() - data;
+        if (begin < last) {
+            from = std::lower_bound(places.cbegin(), places.cend(), begin);
+        } else {
+            while (from != places.cend() && *from < begin)
+                ++from;
+        }
+        last = begin;
+        if (from != places.cend() && *from + m <= begin + v.size())
+            out.append(r);
+    }
+}
 
 void RowStore::setUtf8Text(int row, int col, QByteArrayView utf8)
 {

@@ -72,6 +72,9 @@ public:
                 f(r, c.arena.value(start[r]));
         }
     }
+    // The rows among the first `rows` whose text holds `needle` (code unit for code unit),
+    // in order, appended to `out`; a text column only.
+    void selectContaining(int col, int rows, QStringView needle, QVector<int> &out) const;
     // Any column as the text a user would type or see ("" for NULL).
     QString text(int row, int col) const;
     double number(int row, int col) const; // 0 for NULL or text that is not a number

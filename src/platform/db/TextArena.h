@@ -27,6 +27,7 @@ public:
         return size_t(m_mapped ? m_prefaulted : m_capacity) * sizeof(char16_t);
     }
     char16_t *data() { return m_data; }
+    const char16_t *data() const { return m_data; }
     QStringView view(qsizetype start, qsizetype length) const
     {
         return QStringView(m_data + start, length);

@@ -214,6 +214,14 @@ TEST(LikePatterns, AgreeWithARegularExpressionOnRandomCases)
             text += pick(alphabet);
         store.setText(store.appendRow(), 0, text);
     }
+    // Changed cells leave their text out of row order in the column, or old text behind a
+    // shorter value, and NULLs point nowhere: none of it may count for a row.
+    for (int r = 0; r < store.rowCount(); r += 7)
+        store.setText(r, 0, store.text(r, 0) + pick(alphabet) + pick(alphabet));
+    for (int r = 3; r < store.rowCount(); r += 11)
+        store.setText(r, 0, pick(alphabet));
+    for (int r = 5; r < store.rowCount(); r += 13)
+        store.setNull(r, 0);
     for (int p = 0; p < 400; ++p) {
         QString pattern, regex = u"^"_qs;
         for (int n = random.bounded(1, 6); n > 0; --n) {
@@ -227,11 +235,18 @@ TEST(LikePatterns, AgreeWithARegularExpressionOnRandomCases)
         const QRegularExpression re(regex, QRegularExpression::CaseInsensitiveOption |
                                                QRegularExpression::DotMatchesEverythingOption);
         const auto filter = compileFilter(u"T like '"_qs + pattern + u"'"_qs, store.fields());
+        QVector<int> expected;
         for (int r = 0; r < store.rowCount(); ++r) {
             const QString text = store.text(r, 0);
-            ASSERT_EQ(filter->matches(store, r), re.match(text).hasMatch())
+            const bool match = !store.isNull(r, 0) && re.match(text).hasMatch();
+            ASSERT_EQ(filter->matches(store, r), match)
                 << "pattern " << pattern.toStdString() << " text " << text.toStdString();
+            if (match)
+                expected.append(r);
         }
+        QVector<int> selected;
+        filter->select(store, store.rowCount(), selected);
+        ASSERT_EQ(selected, expected) << "pattern " << pattern.toStdString();
     }
 }
 
