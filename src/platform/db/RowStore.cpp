@@ -158,8 +158,9 @@ void RowStore::setInteger(int row, int col, qint64 value)
 
 namespace {
 
-// Widens the leading ASCII bytes to UTF-16 and returns how many there were: sixteen at a time
-// while they last (most of a product's text is codes, numbers and Latin names).
+// Widens leading ASCII bytes to UTF-16 sixteen at a time while whole blocks of them last (most
+// of a product's text is codes, numbers and Latin names) and returns how many it widened; the
+// caller decodes the rest.
 qsizetype widenAscii(const unsigned char *from, qsizetype size, char16_t *to)
 {
     qsizetype n = 0;
@@ -172,11 +173,11 @@ qsizetype widenAscii(const unsigned char *from, qsizetype size, char16_t *to)
         _mm_storeu_si128(reinterpret_cast<__m128i *>(to + n), _mm_unpacklo_epi8(bytes, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(to + n + 8), _mm_unpackhi_epi8(bytes, zero));
     }
+#else
+    Q_UNUSED(from);
+    Q_UNUSED(size);
+    Q_UNUSED(to);
 #endif
-    while (n < size && from[n] < 0x80) {
-        to[n] = from[n];
-        ++n;
-    }
     return n;
 }
 
@@ -266,10 +267,11 @@ void RowStore::setNewUtf8Text(int row, int col, QByteArrayView utf8)
     const auto *from = reinterpret_cast<const unsigned char *>(utf8.data());
     qsizetype n = widenAscii(from, size, to);
     qsizetype written = n;
-    // Two- and three-byte sequences (accents, Chinese) are decoded here; anything else (four
-    // bytes, malformed bytes, a byte order mark opening the value, which Qt skips) goes to
-    // Qt's decoder from that byte on. Only whole valid sequences are taken, so the decoder
-    // starts where a sequence starts, as it would have reading the value from the first byte.
+    // The rest of the ASCII, and two- and three-byte sequences (accents, Chinese), are decoded
+    // here; anything else (four bytes, malformed bytes, a byte order mark opening the value,
+    // which Qt skips) goes to Qt's decoder from that byte on. Only whole valid sequences are
+    // taken, so the decoder starts where a sequence starts, as it would have reading the value
+    // from the first byte.
     while (n < size) {
         const unsigned b0 = from[n];
         if (b0 < 0x80) {

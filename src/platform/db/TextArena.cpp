@@ -178,7 +178,7 @@ void TextArena::grow(qsizetype needed)
         // Without a range of its own the arena stays on the heap.
     }
     if (m_mapped) {
-        // Past its range (some 64 million characters), and the system refused a larger one.
+        // Past its own range, and the system refused a larger one.
         throw std::bad_alloc();
     }
     void *data = std::realloc(m_data, bytes);
