@@ -1,6 +1,7 @@
 #include "Query.h"
 
 #include "DbError.h"
+#include "SqliteRows.h"
 
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -70,66 +71,6 @@ sqlite3_stmt *sqliteStatement(const QSqlQuery &q)
 bool sqliteOnFirstRow(sqlite3_stmt *stmt)
 {
     return stmt && sqlite3_stmt_busy(stmt);
-}
-
-// Reads the rows of a statement standing on its first row straight from SQLite into the
-// store. Going through QSqlQuery would build a QVariant, and a QString for every text, per
-// value only to copy it into the store and free it again: that took more time than SQLite
-// itself. Text of a text column is decoded from the UTF-8 SQLite keeps it in straight into the
-// column's arena (asking SQLite for UTF-16 makes it convert into a buffer of its own, one
-// allocation per value); whole numbers and reals go in as they are; anything else reaches
-// setValue as the same QVariant the driver would have made, so conversions and conversion
-// errors are as before.
-// rc is what the last step returned.
-void fetchSqliteRows(sqlite3_stmt *stmt, int rc, int cols, RowStore &store)
-{
-    const FieldList &fields = store.fields();
-    QVarLengthArray<FieldType, 64> types(cols);
-    for (int c = 0; c < cols; ++c)
-        types[c] = fields[c].type;
-    LocalTimes localTimes;
-    while (rc == SQLITE_ROW) {
-        const int r = store.appendRow();
-        for (int c = 0; c < cols; ++c) {
-            switch (sqlite3_column_type(stmt, c)) {
-            case SQLITE_NULL:
-                break; // the new row holds NULLs already
-            case SQLITE_INTEGER:
-                store.setInteger(r, c, sqlite3_column_int64(stmt, c));
-                break;
-            case SQLITE_FLOAT:
-                store.setReal(r, c, sqlite3_column_double(stmt, c));
-                break;
-            case SQLITE_BLOB: {
-                const char *data = static_cast<const char *>(sqlite3_column_blob(stmt, c));
-                store.setValue(r, c, QVariant(QByteArray(data, sqlite3_column_bytes(stmt, c))));
-                break;
-            }
-            default:
-                if (types[c] == FieldType::String) {
-                    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
-                    store.setNewUtf8Text(r, c, QByteArrayView(text, sqlite3_column_bytes(stmt, c)));
-                } else if (types[c] == FieldType::Date || types[c] == FieldType::DateTime) {
-                    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
-                    store.setDateTimeUtf8(r, c, QByteArrayView(text, sqlite3_column_bytes(stmt, c)),
-                                          localTimes);
-                } else {
-                    const auto *text = static_cast<const QChar *>(sqlite3_column_text16(stmt, c));
-                    const qsizetype size =
-                        sqlite3_column_bytes16(stmt, c) / qsizetype(sizeof(QChar));
-                    store.setValue(r, c, QVariant(QString(text, size)));
-                }
-            }
-        }
-        rc = sqlite3_step(stmt);
-    }
-    // Reset as the driver does when the rows end (which also lets go of the read lock); after
-    // a failed step SQLite then names the error, which is reported in the driver's words.
-    sqlite3_reset(stmt);
-    if (rc != SQLITE_DONE)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt))) +
-                          QStringLiteral(" Unable to fetch row"),
-                      DbError::classify(QString::number(rc)));
 }
 
 sqlite3 *sqliteSession(const QSqlDatabase &db)

@@ -335,6 +335,107 @@ TEST_P(QueryFetchTest, AFetchInsideATransactionSeesItsOwnRows)
     EXPECT_EQ(q.value(0, 0).toInt(), 0);
 }
 
+// Thousands of rows: the first arrive one way, the rest are stored on another thread while
+// SQLite steps on, in batches that a long value can outgrow.
+class ManyRowsFetchTest : public QueryFetchTest
+{
+protected:
+    static constexpr int kRows = 6000;
+
+    void SetUp() override
+    {
+        QueryFetchTest::SetUp();
+        if (IsSkipped())
+            return;
+        const bool pg = isPostgres();
+        connection().exec(QStringLiteral("create table G (ID integer primary key, Name "
+                                         "varchar(40), Note text, Qty integer, Big bigint, "
+                                         "Price decimal(18,4), Made date, Stamp timestamp, Pic %1)")
+                              .arg(pg ? QStringLiteral("bytea") : QStringLiteral("blob")));
+        const QString day =
+            pg ? QStringLiteral("date '2026-01-02'") : QStringLiteral("'2026-01-02'");
+        const QString stamp = pg ? QStringLiteral("timestamp '2026-01-02 10:30:15'")
+                                 : QStringLiteral("'2026-01-02 10:30:15'");
+        connection().exec(
+            QStringLiteral(
+                "with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                "insert into G (ID, Name, Note, Qty, Big, Price, Made, Stamp) select i, case when "
+                "i % 7 = 0 then null else '全棉 ' || i end, "
+                "case when i % 11 = 0 then '' when i % 13 = 0 then null else 'Crêpe ' || i end, "
+                "case when i % 5 = 0 then null else i * 3 - 9000 end, cast(i as bigint) * "
+                "1000000007, "
+                "i * 1.25, case when i % 3 = 0 then %2 end, case when i % 4 = 0 then %3 end "
+                "from n")
+                .arg(kRows)
+                .arg(day, stamp));
+        // A value larger than a batch, and bytes.
+        QString longText;
+        for (int i = 0; i < 40000; ++i)
+            longText += QStringLiteral("棉麻 %1 ").arg(i % 10);
+        execWith(connection(), QStringLiteral("update G set Note = ? where ID = 4500"), {longText});
+        execWith(connection(), QStringLiteral("update G set Pic = ? where ID in (3000, 5999)"),
+                 {QByteArray("\x00\xff\x01 pic", 7)});
+        execWith(connection(), QStringLiteral("update G set Pic = ? where ID = 5998"),
+                 {QByteArray("")});
+    }
+};
+
+TEST_P(ManyRowsFetchTest, EveryRowIsTheDriversOwn)
+{
+    Query q(&connection());
+    q.setSql(QStringLiteral("select * from G where ID > :From order by ID"));
+    for (const int from : {0, 0, 2047, kRows - 2049}) {
+        SCOPED_TRACE(from);
+        q.bindValue(QStringLiteral(":From"), from);
+        q.open();
+        ASSERT_EQ(q.recordCount(), kRows - from);
+        expectSameAsDriver(q, {from});
+        EXPECT_EQ(q.text(4500 - from - 1, 2).size(), 200000);
+    }
+}
+
+TEST_P(ManyRowsFetchTest, AFailureLateInTheRowsIsReported)
+{
+    // The last row's Big less 1 overflows abs() on both engines: SQLite fails on its last step.
+    execWith(connection(),
+             QStringLiteral("update G set Big = -9223372036854775807 where ID = %1").arg(kRows));
+    Query q(&connection());
+    q.setSql(QStringLiteral("select ID, Name, abs(Big - :Q) as A from G order by ID"));
+    for (const int q0 : {1, 0, 1, 0}) {
+        SCOPED_TRACE(q0);
+        q.bindValue(QStringLiteral(":Q"), q0);
+        if (q0) {
+            EXPECT_THROW(q.open(), DbError);
+            EXPECT_EQ(q.recordCount(), 0);
+        } else {
+            q.open();
+            ASSERT_EQ(q.recordCount(), kRows);
+            EXPECT_EQ(q.text(kRows - 3, 1), QStringLiteral("全棉 %1").arg(kRows - 2));
+        }
+    }
+    if (isPostgres())
+        return; // its columns take no text where a number belongs
+    // A value the store refuses, far into the rows: SQLite keeps text in an integer column.
+    connection().exec(QStringLiteral("update G set Qty = 'abc' where ID = 5000"));
+    Query qty(&connection());
+    qty.setSql(QStringLiteral("select ID, Qty from G order by ID"));
+    for (int round = 0; round < 2; ++round) {
+        try {
+            qty.open();
+            ADD_FAILURE() << "no error";
+        } catch (const DbError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("'abc' 不是有效的整数（字段 Qty）"));
+        }
+        EXPECT_EQ(qty.recordCount(), 0);
+    }
+    connection().exec(QStringLiteral("update G set Qty = 1 where ID = 5000"));
+    qty.open();
+    EXPECT_EQ(qty.recordCount(), kRows);
+    connection().withTransaction(
+        [&] { execWith(connection(), QStringLiteral("update G set Qty = 2 where ID = 1")); });
+}
+
 VORN_ON_EVERY_ENGINE(QueryFetchTest);
+VORN_ON_EVERY_ENGINE(ManyRowsFetchTest);
 
 } // namespace
