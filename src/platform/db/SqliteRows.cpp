@@ -10,9 +10,11 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <sqlite3.h>
+#include <sys/mman.h>
 #include <thread>
 #include <vector>
 
@@ -25,7 +27,8 @@ namespace {
 // arrays. Past the first rows they run on two threads, the rows handed over in batches of
 // the bytes SQLite gave. A scan or a small category never starts the thread.
 constexpr int kRowsOnThisThread = 2048;
-constexpr int kRowsPerDirectBatch = 256;
+constexpr int kRowsPerDirectBatch = 64;
+constexpr size_t kDirectBatchBytes = 32 * 1024;
 constexpr size_t kBatchBytes = 256 * 1024;
 constexpr int kBatches = 4;
 
@@ -40,14 +43,24 @@ enum class Tag : char {
     OtherText, // UTF-16 for any other column, converted as the driver's QString would be
 };
 
-// Rows as SQLite handed them over, value after value.
+// Rows as SQLite handed them over, value after value. The batches passed between the threads
+// take their pages straight from the kernel and give them back when the fetch ends: from the
+// heap they were left in it, resident, under the store's own allocations (3 MB more held after
+// 100,000 products).
 class RowBatch
 {
 public:
-    RowBatch() = default;
+    enum class Memory { Heap, OwnPages };
+    explicit RowBatch(Memory memory = Memory::Heap) : m_ownPages(memory == Memory::OwnPages) {}
     RowBatch(const RowBatch &) = delete;
     RowBatch &operator=(const RowBatch &) = delete;
-    ~RowBatch() { std::free(m_data); }
+    ~RowBatch()
+    {
+        if (m_ownPages && m_data)
+            munmap(m_data, m_capacity);
+        else
+            std::free(m_data);
+    }
 
     void clear()
     {
@@ -86,16 +99,26 @@ private:
     }
     void grow(size_t needed)
     {
-        size_t capacity = m_capacity ? m_capacity * 2 : kBatchBytes + kBatchBytes / 4;
+        size_t capacity = m_capacity   ? m_capacity * 2
+                          : m_ownPages ? kBatchBytes + kBatchBytes / 4
+                                       : kDirectBatchBytes;
         while (capacity < needed)
             capacity *= 2;
-        void *data = std::realloc(m_data, capacity);
-        if (!data)
+        void *data;
+        if (!m_ownPages)
+            data = std::realloc(m_data, capacity);
+        else if (!m_data)
+            data =
+                mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        else
+            data = mremap(m_data, m_capacity, capacity, MREMAP_MAYMOVE);
+        if (!data || data == MAP_FAILED)
             throw std::bad_alloc();
         m_data = static_cast<char *>(data);
         m_capacity = capacity;
     }
 
+    bool m_ownPages;
     char *m_data = nullptr;
     size_t m_size = 0;
     size_t m_capacity = 0;
@@ -203,10 +226,12 @@ void storeRows(const RowBatch &batch, const FieldTypes &types, RowStore &store,
 class BatchQueue
 {
 public:
-    explicit BatchQueue(int batches) : m_batches(size_t(batches))
+    explicit BatchQueue(int batches)
     {
-        for (RowBatch &b : m_batches)
-            m_free.push_back(&b);
+        for (int i = 0; i < batches; ++i) {
+            m_batches.push_back(std::make_unique<RowBatch>(RowBatch::Memory::OwnPages));
+            m_free.push_back(m_batches.back().get());
+        }
     }
 
     // A batch to fill; null once the storing side has given up.
@@ -267,7 +292,7 @@ public:
     }
 
 private:
-    std::vector<RowBatch> m_batches;
+    std::vector<std::unique_ptr<RowBatch>> m_batches;
     std::mutex m_mutex;
     std::condition_variable m_freeReady, m_fullReady;
     std::deque<RowBatch *> m_free, m_full;
