@@ -20,8 +20,9 @@
 //               "contains" on CYName; no view (a QTableView on it made each change take seconds
 //               more); the median of `repeat` filter changes, cleared between them.
 //
-// Printed: one line of key=value (first_ms, median_ms, rows, and for category the resident
-// memory the window added, its page cache included: rss_before_kb, rss_after_kb).
+// Printed: one line of key=value (first_ms, median_ms, rows, and for category when the grid
+// first painted rows, first_rows_ms, and the resident memory the window added, its page cache
+// included: rss_before_kb, rss_after_kb).
 #include "archive/TfrmCPManage.h"
 #include "common/ModuleContext.h"
 #include "common/WorkingDataset.h"
@@ -32,6 +33,7 @@
 #include "server/EngineSetup.h"
 #include "server/Server.h"
 
+#include <QAbstractItemView>
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -50,6 +52,28 @@
 using namespace vorn;
 
 namespace {
+
+// Calls `painted` whenever the grid's rows are painted.
+class RowsPainted : public QObject
+{
+public:
+    RowsPainted(QAbstractItemView *view, std::function<void()> painted)
+        : m_painted(std::move(painted))
+    {
+        if (!view)
+            throw DbError(QStringLiteral("no grid"));
+        view->viewport()->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_painted();
+        return false;
+    }
+
+private:
+    std::function<void()> m_painted;
+};
 
 long residentKb()
 {
@@ -262,6 +286,13 @@ int main(int argc, char **argv)
         }
         WorkingDataset *products = window.products();
         double lastCpu = 0;
+        // When the grid first paints rows after a double-click: before the last row has arrived
+        // where a server's rows are listed in portions.
+        double firstRowsMs = -1;
+        RowsPainted rowsPainted(window.findChild<QAbstractItemView *>(QStringLiteral("Tv1")), [&] {
+            if (firstRowsMs < 0 && products->recordCount() > 0)
+                firstRowsMs = t.nsecsElapsed() / 1e6;
+        });
         auto doubleClick = [&] {
             if (!window.categories()->locate(u"CPID", o.category))
                 throw DbError(QStringLiteral("no category ") + o.category);
@@ -274,14 +305,15 @@ int main(int argc, char **argv)
         };
         const double first = doubleClick();
         const double firstCpu = lastCpu;
+        const double firstRows = firstRowsMs;
         const long rssAfter = residentKb();
         std::vector<double> times;
         if (o.kase == u"category") {
             for (int i = 0; i < o.repeat; ++i)
                 times.push_back(doubleClick());
-            std::printf("first_ms=%.4f first_cpu_ms=%.4f median_ms=%.4f rows=%d "
-                        "rss_before_kb=%ld rss_after_kb=%ld\n",
-                        first, firstCpu, times.empty() ? first : median(times),
+            std::printf("first_ms=%.4f first_cpu_ms=%.4f first_rows_ms=%.4f median_ms=%.4f "
+                        "rows=%d rss_before_kb=%ld rss_after_kb=%ld\n",
+                        first, firstCpu, firstRows, times.empty() ? first : median(times),
                         products->recordCount(), rssBefore, rssAfter);
             return 0;
         }

@@ -61,6 +61,13 @@ def main(path, runs, before, after, cores):
             out.append(f"| {ENGINES[engine]} | {title} | {int(next(iter(counts))):,} | {fmt(om)} | "
                        f"{fmt(fm)} | {peer} | {om / fm:.2f}x | {cpu} | {goal} | "
                        f"{'yes' if met(om, fm) else 'no'} |")
+            if letter == "a" and all("first_rows_ms" in kv for kv in o):
+                shown = statistics.median(float(kv["first_rows_ms"]) for kv in o)
+                server = engine != "sqlite"
+                out.append(f"| {ENGINES[engine]} | (a) its first rows painted in the grid | | "
+                           f"{fmt(shown)} | | | {shown / om:.2f} of the whole | | "
+                           f"{'while the rest is still coming' if server else 'none (a file)'} | "
+                           f"{('yes' if shown < 0.95 * om else 'no') if server else ''} |")
             if letter == "a":
                 held = statistics.median(
                     (int(kv["rss_after_kb"]) - int(kv["rss_before_kb"])) * 1024 / 1e6 for kv in o)

@@ -20,17 +20,20 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace vorn {
 
@@ -296,11 +299,24 @@ void ProductBrowser::LoadCategoryProducts()
 {
     showBusy(true);
     ADOQueryMain->beginUpdate();
+    // A large category comes from a server for seconds: the rows that have arrived are listed
+    // while the rest is still coming. The window paints them under the busy notice and takes
+    // no input until the last row.
+    std::optional<FieldList> portionFields;
+    ADOQueryMain->setPortionHandler([this, &portionFields](int) {
+        if (!portionFields)
+            portionFields = ADOQueryMain->fields();
+        rebuildProducts();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
+    const auto noPortions = qScopeGuard([this] { ADOQueryMain->setPortionHandler({}); });
     try {
         ADOQueryMain->setFiltered(false);
         m_store.selectCategory(*ADOQueryMain, ADOQueryTree->fieldText(u"CPID"));
     } catch (...) {
         ADOQueryMain->endUpdate();
+        if (portionFields) // the failed fetch closed the query: its rows leave the list too
+            CDS_Main->defineFrom(*portionFields);
         showBusy(false);
         throw;
     }

@@ -14,6 +14,7 @@
 #include "platform/ui/GridColumn.h"
 #include "platform/ui/GridView.h"
 
+#include <QAbstractItemView>
 #include <QFile>
 #include <QJsonObject>
 #include <QLabel>
@@ -27,6 +28,27 @@ using namespace vorn;
 using namespace vorn::test;
 
 namespace {
+
+// Calls `seen` for each event of one type a widget receives.
+class EventWatch : public QObject
+{
+public:
+    EventWatch(QWidget *widget, QEvent::Type type, std::function<void()> seen)
+        : QObject(widget), m_type(type), m_seen(std::move(seen))
+    {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == m_type)
+            m_seen();
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void()> m_seen;
+};
 
 class ArchiveWindowTest : public DatabaseTest
 {
@@ -144,6 +166,37 @@ TEST_P(ArchiveWindowTest, ACategoryListsItsSubTreeCountsAndEndsOnTheLastRow)
     EXPECT_EQ(window->products()->recNo(), 2);
     EXPECT_EQ(window->products()->fieldText(u"CPName"), QStringLiteral("棉布"));
     EXPECT_FALSE(child<QLabel>("Panel2")->isVisible()) << "the busy notice is gone again";
+}
+
+// A server's rows are listed while the rest is still coming: the grid paints the rows so far
+// under the busy notice, then every row once the last has arrived.
+TEST_P(ArchiveWindowTest, ALargeCategoryIsListedWhileItsRowsAreStillComing)
+{
+    connection().exec(QStringLiteral(
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
+        "insert into CP_YDang (CYID, CYType, CYNo, CYName, CYPriceKg) "
+        "select 'Q' || i, 'C2', 'N' || (10000 + i), '批量' || i, i % 2 from n"));
+    open();
+    struct Painted
+    {
+        int rows;
+        bool busy;
+    };
+    QList<Painted> painted;
+    QWidget *viewport = window->findChild<QAbstractItemView *>(QStringLiteral("Tv1"))->viewport();
+    auto *watch = new EventWatch(viewport, QEvent::Paint, [&] {
+        painted.append({window->products()->recordCount(), child<QLabel>("Panel2")->isVisible()});
+    });
+    openCategory(QStringLiteral("C2"));
+    delete watch;
+    ASSERT_EQ(window->products()->recordCount(), 3001);
+    EXPECT_EQ(label("Label11"), QStringLiteral("定价样品数量:1501"));
+    EXPECT_EQ(label("Label12"), QStringLiteral("未定价样品数量:1500"));
+    EXPECT_FALSE(child<QLabel>("Panel2")->isVisible());
+    const bool partly = std::any_of(painted.begin(), painted.end(), [](const Painted &p) {
+        return p.rows > 0 && p.rows < 3001 && p.busy;
+    });
+    EXPECT_EQ(partly, isPostgres()) << "SQLite lists its rows when it has read them all";
 }
 
 TEST_P(ArchiveWindowTest, SearchBoxesNarrowTheFetchedRowsAndAFetchShowsThemAll)

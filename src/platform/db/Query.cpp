@@ -3,6 +3,7 @@
 #include "DbError.h"
 #include "SqliteRows.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -595,6 +596,13 @@ bool Query::openPostgres(Connection::PreparedStatement &ps)
     std::optional<PostgresColumns> columns;
     QString why;
     std::exception_ptr failure;
+    // A server often sends nothing until it has sorted every row, then the rows stream in for
+    // a while: what has arrived is shown in portions while the rest is still coming.
+    const bool inPortions = m_portionHandler && m_calculated.isEmpty();
+    constexpr int kFirstPortionRows = 200;
+    constexpr qint64 kPortionMs = 250;
+    bool portionShown = false;
+    QElapsedTimer sincePortion;
     // Every result is read to the end, also after a failure: the session takes no other
     // statement before.
     while (PGresult *result = PQgetResult(pg)) {
@@ -616,10 +624,18 @@ bool Query::openPostgres(Connection::PreparedStatement &ps)
             if (!columns)
                 columns.emplace(result);
             fetchPostgresRows(result, *store, *columns);
+            if (inPortions && (portionShown ? sincePortion.hasExpired(kPortionMs)
+                                            : store->rowCount() >= kFirstPortionRows)) {
+                portionShown = true;
+                showPortion(store, int(direct.fields.size()));
+                sincePortion.start();
+            }
         } catch (...) {
             failure = std::current_exception();
         }
     }
+    if (portionShown && (failure || !why.isEmpty()))
+        close(); // no part of a failed fetch stays shown
     if (failure)
         std::rethrow_exception(failure);
     if (!why.isEmpty()) {
@@ -628,6 +644,12 @@ bool Query::openPostgres(Connection::PreparedStatement &ps)
     }
     finishOpen(std::move(store), int(direct.fields.size()));
     return true;
+}
+
+void Query::showPortion(const RowStorePtr &store, int cols)
+{
+    finishOpen(store, cols);
+    m_portionHandler(store->rowCount());
 }
 
 void Query::finishOpen(RowStorePtr store, int cols)

@@ -50,6 +50,13 @@ public:
     using Calculator = std::function<QVariant(const RowStore &, int row)>;
     void addCalculatedField(const QString &name, FieldType type, Calculator calc);
 
+    // Called while a fetch from a server is still reading, each time a portion of rows has
+    // arrived (the first at once, then every quarter of a second); the query is then open on
+    // the rows so far, which the handler may show. A fetch that fails after a portion closes
+    // the query. Not called for a query with calculated columns, nor for SQLite.
+    using PortionHandler = std::function<void(int rows)>;
+    void setPortionHandler(PortionHandler handler) { m_portionHandler = std::move(handler); }
+
     // Which table append/edit/post write to; taken from the first FROM when not set.
     void setUpdateTable(const QString &table) { m_updateTable = table; }
 
@@ -77,6 +84,7 @@ private:
     bool openPostgres(Connection::PreparedStatement &statement);
     bool openSqlite(Connection::PreparedStatement &statement);
     void finishOpen(RowStorePtr store, int cols);
+    void showPortion(const RowStorePtr &store, int cols);
     void requireOpen() const;
     void applyFilter();
     void detachStore();
@@ -100,6 +108,7 @@ private:
         Calculator calc;
     };
     QVector<Calculated> m_calculated;
+    PortionHandler m_portionHandler;
     QString m_updateTable;
     // Row being edited or inserted
     int m_editRow = -1;

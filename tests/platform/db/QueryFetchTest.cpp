@@ -435,6 +435,70 @@ TEST_P(ManyRowsFetchTest, AFailureLateInTheRowsIsReported)
         [&] { execWith(connection(), QStringLiteral("update G set Qty = 2 where ID = 1")); });
 }
 
+TEST_P(ManyRowsFetchTest, AServersRowsAreShownInPortionsWhileTheRestIsComing)
+{
+    struct Portion
+    {
+        int rows, count;
+        bool open;
+        QString firstName, lastName;
+    };
+    Query q(&connection());
+    q.setSql(QStringLiteral("select ID, Name, abs(Big - :Q) as A from G order by ID"));
+    QList<Portion> portions;
+    q.setPortionHandler([&](int rows) {
+        portions.append({rows, q.recordCount(), q.isOpen(), q.text(0, 1), q.text(rows - 1, 1)});
+    });
+    q.bindValue(QStringLiteral(":Q"), 0);
+    q.open();
+    ASSERT_EQ(q.recordCount(), kRows);
+    expectSameAsDriver(q, {0});
+    if (!isPostgres()) {
+        EXPECT_TRUE(portions.isEmpty()) << "SQLite reads its own file";
+        return;
+    }
+    ASSERT_FALSE(portions.isEmpty());
+    EXPECT_EQ(portions.first().rows, 200) << "the first portion comes at once";
+    int before = 0;
+    for (const Portion &p : portions) {
+        SCOPED_TRACE(p.rows);
+        EXPECT_GT(p.rows, before);
+        EXPECT_LT(p.rows, kRows);
+        EXPECT_TRUE(p.open);
+        EXPECT_EQ(p.count, p.rows) << "the query is open on the rows so far";
+        EXPECT_EQ(p.firstName, q.text(0, 1));
+        EXPECT_EQ(p.lastName, q.text(p.rows - 1, 1));
+        before = p.rows;
+    }
+
+    // A fetch that fails after a portion was shown leaves nothing of it.
+    execWith(connection(),
+             QStringLiteral("update G set Big = -9223372036854775807 where ID = %1").arg(kRows));
+    portions.clear();
+    // Sorted first, so that the server sends rows before it reaches the last one.
+    Query late(&connection());
+    late.setSql(QStringLiteral("select ID, abs(Big - 1) as A from (select * from G order by ID "
+                               "limit 100000000) S"));
+    late.setPortionHandler([&](int rows) { portions.append({rows, 0, true, {}, {}}); });
+    EXPECT_THROW(late.open(), DbError);
+    EXPECT_FALSE(portions.isEmpty());
+    EXPECT_FALSE(late.isOpen());
+    EXPECT_EQ(late.recordCount(), 0);
+    // Nor does a handler's own failure: it is reported once the rows have been read.
+    q.bindValue(QStringLiteral(":Q"), 0);
+    q.setPortionHandler([](int) { throw DbError(QStringLiteral("shown wrongly")); });
+    try {
+        q.open();
+        ADD_FAILURE() << "no error";
+    } catch (const DbError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("shown wrongly"));
+    }
+    EXPECT_FALSE(q.isOpen());
+    q.setPortionHandler({});
+    q.open();
+    EXPECT_EQ(q.recordCount(), kRows);
+}
+
 VORN_ON_EVERY_ENGINE(QueryFetchTest);
 VORN_ON_EVERY_ENGINE(ManyRowsFetchTest);
 
