@@ -237,58 +237,30 @@ public:
     // A batch to fill; null once the storing side has given up.
     RowBatch *takeFree()
     {
-        std::unique_lock lock(m_mutex);
-        m_freeReady.wait(lock, [&] { return !m_free.empty() || m_stopped; });
-        if (m_stopped)
-            return nullptr;
-        RowBatch *b = m_free.front();
-        m_free.pop_front();
-        return b;
+        return take(m_freeReady, m_free, [&] { return m_stopped; });
     }
     void putFull(RowBatch *b)
     {
-        {
-            std::lock_guard lock(m_mutex);
-            m_full.push_back(b);
-        }
-        m_fullReady.notify_one();
+        change(m_fullReady, [&] { m_full.push_back(b); });
     }
     // No more batches will come.
     void finish()
     {
-        {
-            std::lock_guard lock(m_mutex);
-            m_finished = true;
-        }
-        m_fullReady.notify_one();
+        change(m_fullReady, [&] { m_finished = true; });
     }
     // The next batch to store; null when all are stored.
     RowBatch *takeFull()
     {
-        std::unique_lock lock(m_mutex);
-        m_fullReady.wait(lock, [&] { return !m_full.empty() || m_finished; });
-        if (m_full.empty())
-            return nullptr;
-        RowBatch *b = m_full.front();
-        m_full.pop_front();
-        return b;
+        return take(m_fullReady, m_full, [&] { return m_finished && m_full.empty(); });
     }
     void giveBack(RowBatch *b)
     {
-        {
-            std::lock_guard lock(m_mutex);
-            m_free.push_back(b);
-        }
-        m_freeReady.notify_one();
+        change(m_freeReady, [&] { m_free.push_back(b); });
     }
     // The storing side failed: the stepping side stops.
     void stop()
     {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stopped = true;
-        }
-        m_freeReady.notify_one();
+        change(m_freeReady, [&] { m_stopped = true; });
     }
 
 private:
@@ -298,6 +270,27 @@ private:
     std::deque<RowBatch *> m_free, m_full;
     bool m_finished = false;
     bool m_stopped = false;
+
+    template <typename F> void change(std::condition_variable &ready, F &&f)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            f();
+        }
+        ready.notify_one();
+    }
+    // The front batch of `from`, waiting for one; null once `over` holds.
+    template <typename F>
+    RowBatch *take(std::condition_variable &ready, std::deque<RowBatch *> &from, F &&over)
+    {
+        std::unique_lock lock(m_mutex);
+        ready.wait(lock, [&] { return !from.empty() || over(); });
+        if (over())
+            return nullptr;
+        RowBatch *b = from.front();
+        from.pop_front();
+        return b;
+    }
 };
 
 // Stores the batches of a queue on a thread of its own; whatever way the stepping side
