@@ -34,6 +34,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <optional>
+#include <utility>
 
 namespace vorn {
 
@@ -307,9 +308,15 @@ void ProductBrowser::LoadCategoryProducts()
         if (!portionFields)
             portionFields = ADOQueryMain->fields();
         rebuildProducts();
+        m_arriving = true;
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
-    const auto noPortions = qScopeGuard([this] { ADOQueryMain->setPortionHandler({}); });
+    const auto noPortions = qScopeGuard([this] {
+        ADOQueryMain->setPortionHandler({});
+        m_arriving = false;
+        if (std::exchange(m_closeWhenArrived, false))
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    });
     try {
         ADOQueryMain->setFiltered(false);
         m_store.selectCategory(*ADOQueryMain, ADOQueryTree->fieldText(u"CPID"));
@@ -623,6 +630,11 @@ void ProductBrowser::FormClose()
 
 void ProductBrowser::closeEvent(QCloseEvent *event)
 {
+    if (m_arriving) {
+        m_closeWhenArrived = true;
+        event->ignore();
+        return;
+    }
     FormKit::guarded([this] { FormClose(); });
     ModuleWindow::closeEvent(event);
 }

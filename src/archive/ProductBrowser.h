@@ -163,6 +163,10 @@ private:
     WorkingDataset *ADOQueryTree;
     Query *ADOQueryMain;
     WorkingDataset *CDS_Main;
+    // While a category's rows are still arriving the window paints but must not go away: a
+    // request to close it is carried out once the last row is in.
+    bool m_arriving = false;
+    bool m_closeWhenArrived = false;
 };
 
 } // namespace vorn

@@ -15,6 +15,7 @@
 #include "platform/ui/GridView.h"
 
 #include <QAbstractItemView>
+#include <QCloseEvent>
 #include <QFile>
 #include <QJsonObject>
 #include <QLabel>
@@ -186,9 +187,16 @@ TEST_P(ArchiveWindowTest, ALargeCategoryIsListedWhileItsRowsAreStillComing)
     QWidget *viewport = window->findChild<QAbstractItemView *>(QStringLiteral("Tv1"))->viewport();
     auto *watch = new EventWatch(viewport, QEvent::Paint, [&] {
         painted.append({window->products()->recordCount(), child<QLabel>("Panel2")->isVisible()});
+        // The user closes the window while the rows are arriving: the window system's close
+        // comes in while the window paints the rows so far.
+        if (painted.size() == 1 && painted.first().busy) {
+            QCloseEvent close;
+            QCoreApplication::sendEvent(window->windowHandle(), &close);
+        }
     });
     openCategory(QStringLiteral("C2"));
     delete watch;
+    EXPECT_TRUE(window->isVisible()) << "the window stays until the last row is in";
     ASSERT_EQ(window->products()->recordCount(), 3001);
     EXPECT_EQ(label("Label11"), QStringLiteral("定价样品数量:1501"));
     EXPECT_EQ(label("Label12"), QStringLiteral("未定价样品数量:1500"));
@@ -197,6 +205,9 @@ TEST_P(ArchiveWindowTest, ALargeCategoryIsListedWhileItsRowsAreStillComing)
         return p.rows > 0 && p.rows < 3001 && p.busy;
     });
     EXPECT_EQ(partly, isPostgres()) << "SQLite lists its rows when it has read them all";
+    // Then the close asked for meanwhile is carried out.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->isVisible(), !isPostgres());
 }
 
 TEST_P(ArchiveWindowTest, SearchBoxesNarrowTheFetchedRowsAndAFetchShowsThemAll)
