@@ -51,9 +51,9 @@ public:
     void addCalculatedField(const QString &name, FieldType type, Calculator calc);
 
     // Called while a fetch from a server is still reading, each time a portion of rows has
-    // arrived (the first at once, then every quarter of a second); the query is then open on
-    // the rows so far, which the handler may show. A fetch that fails after a portion closes
-    // the query. Not called for a query with calculated columns, nor for SQLite.
+    // arrived (the first when 200 rows are in, then every quarter of a second); the query is
+    // then open on the rows so far, which the handler may show. A fetch that fails after a
+    // portion closes the query. Not called for a query with calculated columns, nor for SQLite.
     using PortionHandler = std::function<void(int rows)>;
     void setPortionHandler(PortionHandler handler) { m_portionHandler = std::move(handler); }
 
