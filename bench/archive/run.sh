@@ -68,7 +68,7 @@ client_number() { # the engine's client: REPEAT runs of the LIKE in one session,
           | sed -n 's/^Run Time: real \([0-9.]*\) user \([0-9.]*\) sys \([0-9.]*\).*/\1 \2 \3/p' \
           | /usr/bin/python3 -c 'import sys,statistics; v=[[float(x)*1000 for x in l.split()] for l in sys.stdin]; print(f"first_ms={v[0][0]:.4f} median_ms={statistics.median(r[0] for r in v):.4f} median_cpu_ms={statistics.median(r[1]+r[2] for r in v):.4f} rows=0")'
     else
-        { echo '\timing on'; echo '\o /dev/null'
+        { echo 'set jit = off;'; echo '\timing on'; echo '\o /dev/null'
           for ((k = 0; k < reps; k++)); do cat "$tmp/$e-number-client.sql"; done
         } | "${psql_cmd[@]}" -d vorn_bench_1000000 | sed -n 's/^Time: \([0-9.]*\) ms.*/\1/p' \
           | /usr/bin/python3 -c 'import sys,statistics; v=[float(x) for x in sys.stdin]; print(f"first_ms={v[0]:.4f} median_ms={statistics.median(v):.4f} rows=0")'

@@ -6,8 +6,9 @@
 //
 // The statement file is written by `bench_fetch ... --emit`: the first line is the statement
 // with positional parameters (?1 or $1), the second the declared kinds of its result columns
-// (t text, n decimal, i integer), then one bound value a line. SQLite gets the module's session
-// settings (16 MB page cache, sorts in memory), as its connections have.
+// (t text, n decimal, i integer), then one bound value a line. Both engines get the module's
+// session settings, as its connections have: on SQLite a 16 MB page cache and sorts in memory,
+// on PostgreSQL no compiling of plans (jit off).
 //
 // The first run (prepare, bind, execute, read every value) is timed on its own, then the
 // statement runs `repeat` more times; then one more, untimed run computes the checksum of every
@@ -216,6 +217,7 @@ Timings floorPostgres(const char *conninfo, const Statement &s, int repeat)
     PGconn *pg = PQconnectdb(conninfo);
     if (PQstatus(pg) != CONNECTION_OK)
         fail("connect", PQerrorMessage(pg));
+    PQclear(PQexec(pg, "SET jit = off"));
     const double opened = nowMs();
     const double openedCpu = cpuMs();
     PGresult *p = PQprepare(pg, "floor", s.sql.c_str(), int(s.values.size()), nullptr);

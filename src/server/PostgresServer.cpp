@@ -45,6 +45,11 @@ void PostgresServer::configureSession(Connection &connection)
 {
     const QSqlDatabase db = connection.database();
     setSessionValue(db, QStringLiteral("client_min_messages"), QStringLiteral("warning"));
+    // A window's statements are read while someone waits: compiling the plan of a large
+    // category to machine code took a quarter of a second or more of its two, and every
+    // double-click compiles it again. A server without the setting (before 11) refuses it,
+    // which changes nothing.
+    setSessionValue(db, QStringLiteral("jit"), QStringLiteral("off"));
     const QString name = QString::fromUtf8(QTimeZone::systemTimeZoneId());
     if (!name.isEmpty() && setTimeZone(db, name))
         return;

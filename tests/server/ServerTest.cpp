@@ -373,6 +373,16 @@ TEST_P(ServerTest, TheClockGivesNow)
     EXPECT_LT(qAbs(dt.secsTo(QDateTime::currentDateTime())), 5);
 }
 
+TEST_P(ServerTest, APostgreSqlSessionCompilesNoPlan)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "a PostgreSQL setting";
+    Query q(&connection());
+    q.setSql(QStringLiteral("select current_setting('jit') as J"));
+    q.open();
+    EXPECT_EQ(q.fieldText(u"J"), QStringLiteral("off"));
+}
+
 TEST_P(ServerTest, CategoriesWithoutOrderComeFirstInTheirLevel)
 {
     Connection &c = connection();
