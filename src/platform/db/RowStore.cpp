@@ -240,16 +240,6 @@ void RowStore::selectContaining(int col, int rows, QStringView needle, QVector<i
     }
 }
 
-void RowStore::setUtf8Text(int row, int col, QByteArrayView utf8)
-{
-    if (std::as_const(m_fields)[col].type != FieldType::String ||
-        m_cols[col].start[row] != kNoText) {
-        setText(row, col, QString::fromUtf8(utf8));
-        return;
-    }
-    setNewUtf8Text(row, col, utf8);
-}
-
 void RowStore::setNewUtf8Text(int row, int col, QByteArrayView utf8)
 {
     Column &c = m_cols[col];

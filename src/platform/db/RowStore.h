@@ -41,8 +41,7 @@ public:
     // does), UTF-8 text is decoded straight into a text column's arena.
     void setReal(int row, int col, double value);
     void setInteger(int row, int col, qint64 value);
-    void setUtf8Text(int row, int col, QByteArrayView utf8);
-    // The same for a text column's cell that is still NULL, as every cell of a row a fetch
+    // UTF-8 text into a text column's cell that is still NULL, as every cell of a row a fetch
     // has just appended (unchecked: a fetch writes millions of cells).
     void setNewUtf8Text(int row, int col, QByteArrayView utf8);
     // Date or date-time text into a column of its kind, read in place; other forms and other

@@ -6,6 +6,7 @@
 #include <QVarLengthArray>
 #include <climits>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -16,6 +17,7 @@
 #include <sqlite3.h>
 #include <sys/mman.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -182,25 +184,27 @@ void storeRows(const RowBatch &batch, const FieldTypes &types, RowStore &store,
         const int r = store.appendRow();
         for (int c = 0; c < cols; ++c) {
             const Tag tag = Tag(*p++);
-            if (tag == Tag::Null)
-                continue; // the new row holds NULLs already
-            if (tag == Tag::Integer || tag == Tag::Real) {
-                if (tag == Tag::Integer) {
-                    qint64 value;
-                    std::memcpy(&value, p, sizeof value);
-                    store.setInteger(r, c, value);
-                } else {
-                    double value;
-                    std::memcpy(&value, p, sizeof value);
-                    store.setReal(r, c, value);
-                }
-                p += 8;
-                continue;
+            // A number takes 8 bytes; a value of bytes has its length in front.
+            qsizetype length = tag == Tag::Null ? 0 : 8;
+            if (tag != Tag::Null && tag != Tag::Integer && tag != Tag::Real) {
+                std::memcpy(&length, p, sizeof length);
+                p += sizeof length;
             }
-            qsizetype length;
-            std::memcpy(&length, p, sizeof length);
-            p += sizeof length;
             switch (tag) {
+            case Tag::Null:
+                break; // the new row holds NULLs already
+            case Tag::Integer: {
+                qint64 value;
+                std::memcpy(&value, p, sizeof value);
+                store.setInteger(r, c, value);
+                break;
+            }
+            case Tag::Real: {
+                double value;
+                std::memcpy(&value, p, sizeof value);
+                store.setReal(r, c, value);
+                break;
+            }
             case Tag::Text:
                 store.setNewUtf8Text(r, c, QByteArrayView(p, length));
                 break;
@@ -210,10 +214,11 @@ void storeRows(const RowBatch &batch, const FieldTypes &types, RowStore &store,
             case Tag::Bytes: // SQLite gives no data at all for an empty blob
                 store.setValue(r, c, QVariant(length ? QByteArray(p, length) : QByteArray()));
                 break;
-            default: { // OtherText; UTF-16 that may lie unaligned in the batch
+            case Tag::OtherText: { // UTF-16 that may lie unaligned in the batch
                 QString text(length / qsizetype(sizeof(QChar)), Qt::Uninitialized);
                 std::memcpy(text.data(), p, size_t(text.size()) * sizeof(QChar));
                 store.setValue(r, c, QVariant(text));
+                break;
             }
             }
             p += length;

@@ -63,14 +63,15 @@ TEST(TextArena, AStoreDecodesUtf8IntoItsArenaAsQtDoes)
         QByteArray("\xe6\xa3\xc9 broken middle"), // a lead byte, then not a continuation
         QByteArray("overlong \xc0\xaf and \xe0\x80\xaf"),
         QByteArray("surrogate \xed\xa0\x80 encoded"),
-        QByteArray("\xef\xbb\xbf" "a value opened by a byte order mark"),
+        QByteArray("\xef\xbb\xbf"
+                   "a value opened by a byte order mark"),
         QByteArray("a byte order mark \xef\xbb\xbf inside"),
         QByteArray("棉\xef\xbb\xbf after Chinese"),
         QByteArray(3000, 'x') + "é",
     };
     RowStore store({{QStringLiteral("T"), FieldType::String, 0}});
     for (const QByteArray &t : texts)
-        store.setUtf8Text(store.appendRow(), 0, t);
+        store.setNewUtf8Text(store.appendRow(), 0, t);
     for (int r = 0; r < int(std::size(texts)); ++r)
         EXPECT_EQ(store.textView(r, 0), QString::fromUtf8(texts[r])) << r;
     // A copy of the store owns its own text.
@@ -91,7 +92,7 @@ TEST(TextArena, ValuesOfEveryLengthReadBackAfterChanges)
     const QByteArray utf8[] = {han.toUtf8(), longest.toUtf8(), edge.toUtf8(), "", "短"};
     RowStore store({{QStringLiteral("T"), FieldType::String, 0}});
     for (const QByteArray &b : utf8)
-        store.setUtf8Text(store.appendRow(), 0, b);
+        store.setNewUtf8Text(store.appendRow(), 0, b);
     for (int r = 0; r < int(std::size(utf8)); ++r)
         ASSERT_EQ(store.textView(r, 0), QString::fromUtf8(utf8[r])) << r;
 
