@@ -157,23 +157,17 @@ QString captionOf(ItemDictionaryStore::Column column)
 
 } // namespace
 
-ItemDictionaryStore::ColumnValue ItemDictionaryStore::readColumnValue(Column column,
-                                                                      const QString &text)
+ColumnValue ItemDictionaryStore::readColumnValue(Column column, const QString &text)
 {
     const ColumnCapacity capacity = Schema::capacity(QStringLiteral("KH_ZDY"), columnName(column));
     const QString t = text.trimmed();
-    if (capacity.kind == ColumnCapacity::Kind::Text) {
-        if (capacity.length > 0 && t.size() > capacity.length)
-            return {QVariant(),
-                    captionOf(column) + QStringLiteral("最多%1个字符！").arg(capacity.length)};
-        return {t, QString()};
-    }
-    const ParsedNumber parsed = parseNumber(t, capacity);
-    if (!parsed.ok())
-        return {QVariant(), parsed.status == ParsedNumber::Status::Empty
-                                ? captionOf(column) + QStringLiteral("必须是数字！")
-                                : numberRefusalText(parsed, captionOf(column), capacity)};
-    return {parsed.value, QString()};
+    const ColumnValue read = vorn::readColumnValue(t, capacity, captionOf(column));
+    if (capacity.kind == ColumnCapacity::Kind::Text)
+        return read.refusal.isEmpty() ? ColumnValue{t, QString()} : read;
+    // A number column of the items has no empty value.
+    if (read.refusal.isEmpty() && read.value.isNull())
+        return {QVariant(), captionOf(column) + QStringLiteral("必须是数字！")};
+    return read;
 }
 
 int ItemDictionaryStore::maxLength(Column column)

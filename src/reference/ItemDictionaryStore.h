@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/StoreRefusal.h"
+#include "platform/db/NumberText.h"
 
 #include <QString>
 #include <QVariant>
@@ -48,11 +49,6 @@ public:
     // A value typed for a column, read as the column holds it: a number by the one number
     // routine against the column's declaration (rounded to its scale, within its range), a
     // text as it is. `refusal` is the user's message when the column cannot hold it.
-    struct ColumnValue
-    {
-        QVariant value;
-        QString refusal;
-    };
     static ColumnValue readColumnValue(Column column, const QString &text);
     // The most characters a text column of the items takes; 0 for a number column.
     static int maxLength(Column column);

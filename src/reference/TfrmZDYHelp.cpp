@@ -349,7 +349,7 @@ void TfrmZDYHelp::saveColumn(ItemDictionaryStore::Column column, const QString &
     QString v = text;
     if (v.trimmed().isEmpty())
         v = QStringLiteral("0");
-    const ItemDictionaryStore::ColumnValue value = ItemDictionaryStore::readColumnValue(column, v);
+    const ColumnValue value = ItemDictionaryStore::readColumnValue(column, v);
     if (!value.refusal.isEmpty()) {
         tell(value.refusal);
         showStored();

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QDialog>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -14,13 +15,18 @@
 
 namespace vorn::test {
 
-void typeIntoCell(DataGrid *grid, int row, const QString &column, const QString &text)
+namespace {
+
+// Opens the line editor of a cell; null (with a test failure) when there is none.
+QLineEdit *openLineEditor(DataGrid *grid, int row, const QString &column)
 {
     GridColumn *col = grid->column(column);
-    ASSERT_NE(col, nullptr) << column.toStdString();
+    EXPECT_NE(col, nullptr) << column.toStdString();
+    if (!col)
+        return nullptr;
     col->setVisible(true);
     const QModelIndex idx = grid->viewIndex(row, col);
-    ASSERT_TRUE(idx.isValid());
+    EXPECT_TRUE(idx.isValid());
     // Editors closed before are deleted later; they must not be taken for the new one.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     grid->view()->setCurrentIndex(idx);
@@ -29,8 +35,37 @@ void typeIntoCell(DataGrid *grid, int row, const QString &column, const QString 
     for (auto *e : grid->view()->viewport()->findChildren<QLineEdit *>())
         if (e->isVisible())
             editor = e;
-    ASSERT_NE(editor, nullptr) << "no editor for " << column.toStdString();
+    EXPECT_NE(editor, nullptr) << "no editor for " << column.toStdString();
+    return editor;
+}
+
+} // namespace
+
+void typeIntoCell(DataGrid *grid, int row, const QString &column, const QString &text)
+{
+    QLineEdit *editor = openLineEditor(grid, row, column);
+    if (!editor)
+        return;
     editor->setText(text);
+    grid->postEdit();
+}
+
+void keyIntoCell(DataGrid *grid, int row, const QString &column, const QString &text)
+{
+    QLineEdit *editor = openLineEditor(grid, row, column);
+    if (!editor)
+        return;
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Delete);
+    for (const QChar c : text) {
+        if (c.unicode() < 128) {
+            QTest::keyClick(editor, c.toLatin1());
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(QString(c));
+            QCoreApplication::sendEvent(editor, &commit);
+        }
+    }
     grid->postEdit();
 }
 

@@ -1,15 +1,13 @@
 #include "NumberText.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
 #include <limits>
 
 namespace vorn {
 
-namespace {
-
-// Full-width forms of digits, point, plus and minus become their ASCII forms.
-QString asciiDigits(const QString &text)
+QString asciiNumberForms(const QString &text)
 {
     QString out = text;
     for (QChar &c : out) {
@@ -25,6 +23,8 @@ QString asciiDigits(const QString &text)
     }
     return out;
 }
+
+namespace {
 
 // The digits of a number with its point removed, whole and fraction apart.
 struct Decimal
@@ -101,7 +101,7 @@ double toDouble(const Decimal &d)
 ParsedNumber parseNumber(const QString &text, const ColumnCapacity &column)
 {
     ParsedNumber out;
-    const QString t = asciiDigits(text).trimmed();
+    const QString t = asciiNumberForms(text).trimmed();
     if (t.isEmpty())
         return out; // Empty
     Decimal d;
@@ -184,6 +184,53 @@ QString numberRefusalText(const ParsedNumber &parsed, const QString &caption,
         return caption + QStringLiteral("超出范围！");
     }
     return QString();
+}
+
+ParsedNumber numberForColumn(double value, const ColumnCapacity &column)
+{
+    ParsedNumber out;
+    if (!std::isfinite(value)) {
+        out.status = ParsedNumber::Status::OutOfRange;
+        return out;
+    }
+    switch (column.kind) {
+    case ColumnCapacity::Kind::Integer:
+    case ColumnCapacity::Kind::Decimal:
+        // The shortest digits that give the value back, as a server reads a bound number, then
+        // rounded and checked on those digits as a typed number is.
+        return parseNumber(QString::number(value, 'f', QLocale::FloatingPointShortest), column);
+    case ColumnCapacity::Kind::Real:
+    case ColumnCapacity::Kind::Unknown:
+    case ColumnCapacity::Kind::Text:
+        break;
+    }
+    out.status = ParsedNumber::Status::Ok;
+    out.value = value == 0.0 ? 0.0 : value;
+    return out;
+}
+
+ColumnValue readColumnValue(const QString &text, const ColumnCapacity &column,
+                            const QString &caption)
+{
+    switch (column.kind) {
+    case ColumnCapacity::Kind::Integer:
+    case ColumnCapacity::Kind::Decimal:
+    case ColumnCapacity::Kind::Real: {
+        const ParsedNumber parsed = parseNumber(text, column);
+        if (parsed.status == ParsedNumber::Status::Empty)
+            return {};
+        if (!parsed.ok())
+            return {QVariant(), numberRefusalText(parsed, caption, column)};
+        return {parsed.value, QString()};
+    }
+    case ColumnCapacity::Kind::Text:
+        if (column.length > 0 && text.size() > column.length)
+            return {QVariant(), caption + QStringLiteral("最多%1个字符！").arg(column.length)};
+        break;
+    case ColumnCapacity::Kind::Unknown:
+        break;
+    }
+    return {text.trimmed().isEmpty() ? QVariant() : QVariant(text), QString()};
 }
 
 } // namespace vorn

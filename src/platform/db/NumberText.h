@@ -47,4 +47,25 @@ ParsedNumber parseNumber(const QString &text, const ColumnCapacity &column);
 QString numberRefusalText(const ParsedNumber &parsed, const QString &caption,
                           const ColumnCapacity &column);
 
+// The text with the full-width digits, point, plus and minus of an input method replaced by
+// their ASCII forms ("１５０" -> "150"); everything else as it stands.
+QString asciiNumberForms(const QString &text);
+
+// A worked-out number checked against the column it is stored in, as parseNumber checks a
+// typed one: a decimal column rounds it to its scale (so that every engine stores the same
+// value) and refuses more whole digits than it holds, an integer column refuses a fraction or
+// a value outside its range; NaN and infinities are OutOfRange.
+ParsedNumber numberForColumn(double value, const ColumnCapacity &column);
+
+// A value typed into a cell, read as its column holds it: a text no longer than the column's
+// length (as typed), a number by parseNumber (blank is null). `refusal` is the user's message,
+// naming the cell by its caption, when the column cannot hold it; nothing is read then.
+struct ColumnValue
+{
+    QVariant value;
+    QString refusal;
+};
+ColumnValue readColumnValue(const QString &text, const ColumnCapacity &column,
+                            const QString &caption);
+
 } // namespace vorn

@@ -567,12 +567,26 @@ void DataGrid::commitCell(const QModelIndex &viewIndex, const QVariant &value, c
     const int row = m_proxy->sourceRow(viewIndex);
     if (!col || row < 0)
         return;
+    QVariant stored = value;
+    if (value.typeId() == QMetaType::QString || !value.isValid()) {
+        // Typed text: refused before anything is stored when the column cannot hold it.
+        QString refusal = col->check() ? col->check()(text) : QString();
+        if (refusal.isEmpty() && col->capacity().kind != ColumnCapacity::Kind::Unknown) {
+            const ColumnValue read = readColumnValue(text, col->capacity(), col->headerText());
+            refusal = read.refusal;
+            stored = read.value;
+        }
+        if (!refusal.isEmpty()) {
+            emit cellRejected(col, refusal);
+            return;
+        }
+    }
     QString error;
     {
         // Storing puts the cursor on the edited row, which the view shows already (or is
         // leaving: then it moves the cursor on by itself afterwards).
         Guard guard(m_syncing);
-        error = m_columnModel->writeCell(row, col->index(), value);
+        error = m_columnModel->writeCell(row, col->index(), stored);
     }
     if (!error.isEmpty()) {
         emit cellRejected(col, error);

@@ -40,6 +40,13 @@ QString GridColumn::headerText() const
     return m_fieldName.isEmpty() ? name() : m_fieldName;
 }
 
+void GridColumn::setCapacity(const ColumnCapacity &capacity)
+{
+    m_capacity = capacity;
+    if (capacity.kind == ColumnCapacity::Kind::Text)
+        m_maxLength = capacity.length;
+}
+
 void GridColumn::setVisible(bool visible)
 {
     if (m_visible == visible)

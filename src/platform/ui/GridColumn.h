@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/db/NumberText.h"
+
 #include <QObject>
 #include <QStringList>
+#include <functional>
 
 namespace vorn {
 
@@ -47,6 +50,17 @@ public:
     // cell is saved into); 0 for no limit.
     int maxLength() const { return m_maxLength; }
     void setMaxLength(int length) { m_maxLength = length; }
+    // What the column the cell is saved into holds: a text column sets the editor's length, a
+    // number column has a typed text read as it would store it (full-width digits too,
+    // rounded to its decimals) and refuses what it cannot hold with a message naming the
+    // cell by its caption (cellRejected), so that nothing is stored.
+    const ColumnCapacity &capacity() const { return m_capacity; }
+    void setCapacity(const ColumnCapacity &capacity);
+    // A further check of a typed text before it is stored: a message refuses it (cellRejected)
+    // and nothing is stored; an empty answer lets it pass.
+    using Check = std::function<QString(const QString &text)>;
+    const Check &check() const { return m_check; }
+    void setCheck(Check check) { m_check = std::move(check); }
     int width() const { return m_width; }
     void setWidth(int width);
 
@@ -94,6 +108,8 @@ private:
     bool m_focusable = true;
     bool m_readOnly = false;
     int m_maxLength = 0;
+    ColumnCapacity m_capacity;
+    Check m_check;
     int m_width = 80;
     Editor m_editor = Editor::Text;
     QString m_displayFormat;

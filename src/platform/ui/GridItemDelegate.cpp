@@ -15,7 +15,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QRegularExpressionValidator>
 #include <QTextLayout>
 
 namespace vorn {
@@ -258,8 +257,9 @@ QWidget *GridItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
         auto *edit = new QLineEdit(parent);
         edit->setFrame(false);
         edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        edit->setValidator(new QRegularExpressionValidator(
-            QRegularExpression(QStringLiteral("^\\s*-?\\d*\\.?\\d*\\s*$")), edit));
+        // No key filter: one that drops what it does not take turns "1e309" into 1309 and
+        // keeps out the full-width digits of an input method. The text is read when the cell
+        // is left, and a text that is no number is refused there with a message.
         return edit;
     }
     case GridColumn::Editor::Text:

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace vorn;
 
@@ -124,6 +125,69 @@ TEST(NumberText, RefusalsNameTheColumnAndWhatItHolds)
     EXPECT_TRUE(numberRefusalText(parseNumber(QStringLiteral("7"), ColumnCapacity::integer()),
                                   QStringLiteral("标志"), ColumnCapacity::integer())
                     .isEmpty());
+}
+
+TEST(NumberText, AWorkedOutNumberIsCheckedAsItsColumnStoresIt)
+{
+    struct Computed
+    {
+        const char *what;
+        double value;
+        ColumnCapacity column;
+        Status status;
+        double stored;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const Computed cases[] = {
+        {"rounded half away from zero on its shortest digits", 2.00005, kDec, Status::Ok, 2.0001},
+        {"a third to four decimals", 1.0 / 3.0, kDec, Status::Ok, 0.3333},
+        {"fourteen whole digits", 12345678901234.5, kDec, Status::Ok, 12345678901234.5},
+        {"fifteen whole digits", 1e14, kDec, Status::OutOfRange, 0},
+        {"far beyond", 1e308, kDec, Status::OutOfRange, 0},
+        {"a tiny rate", 1e-308, kDec, Status::Ok, 0.0},
+        {"infinity", inf, kDec, Status::OutOfRange, 0},
+        {"NaN", std::nan(""), kReal, Status::OutOfRange, 0},
+        {"a whole number in an integer", 3.0, kInt, Status::Ok, 3},
+        {"a fraction in an integer", 1.5, kInt, Status::NotWhole, 0},
+        {"a real keeps its digits", 1e300, kReal, Status::Ok, 1e300},
+    };
+    for (const Computed &c : cases) {
+        const ParsedNumber n = numberForColumn(c.value, c.column);
+        EXPECT_EQ(n.status, c.status) << c.what;
+        if (c.status == Status::Ok) {
+            EXPECT_EQ(n.value.toDouble(), c.stored) << c.what;
+            EXPECT_FALSE(std::signbit(n.value.toDouble())) << c.what;
+        }
+    }
+    EXPECT_FALSE(std::signbit(numberForColumn(-0.00001, kDec).value.toDouble()));
+}
+
+TEST(NumberText, ACellsTextIsReadForItsColumnOrRefusedByItsCaption)
+{
+    struct Read
+    {
+        const char16_t *text;
+        ColumnCapacity column;
+        QVariant value;
+        const char16_t *refusal;
+    };
+    const Read cases[] = {
+        {u"abcde", ColumnCapacity::text(5), QStringLiteral("abcde"), u""},
+        {u"abcdef", ColumnCapacity::text(5), {}, u"备注最多5个字符！"},
+        {u"  ", ColumnCapacity::text(5), {}, u""},
+        {u"１２．５", kDec, 12.5, u""},
+        {u"", kDec, {}, u""},
+        {u"1e309", kDec, {}, u"备注必须是数字！"},
+        {u"99999999999999999", kDec, {}, u"备注超出范围（整数部分最多14位）！"},
+        {u"free text", ColumnCapacity(), QStringLiteral("free text"), u""},
+    };
+    for (const Read &r : cases) {
+        const QString text = QString::fromUtf16(r.text);
+        const ColumnValue read = readColumnValue(text, r.column, QStringLiteral("备注"));
+        EXPECT_EQ(read.refusal, QString::fromUtf16(r.refusal)) << text.toStdString();
+        EXPECT_EQ(read.value, r.value) << text.toStdString();
+    }
+    EXPECT_EQ(asciiNumberForms(QStringLiteral("１５０．５ＣＭ－")), QStringLiteral("150.5ＣＭ-"));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/ui/DataGrid.h"
+#include "GridDriver.h"
 #include "MemoryDataSet.h"
 #include "UiStandIns.h"
 #include "common/WorkingDataset.h"
@@ -300,6 +301,65 @@ TEST_F(DataGridTest, ValueTheFieldRefusesIsReportedAndNotHandedOn)
     EXPECT_EQ(rejected[0][0].value<GridColumn *>(), flag);
     EXPECT_TRUE(rejected[0][1].toString().contains(QStringLiteral("abc")));
     EXPECT_TRUE(ds->isNull(1, 7));
+}
+
+TEST_F(DataGridTest, ACellWithItsColumnsCapacityReadsTypedTextAsTheColumnHoldsIt)
+{
+    grid->setRowSelect(false);
+    qty->setCapacity(ColumnCapacity::decimal(18, 4));
+    no->setCapacity(ColumnCapacity::text(5));
+    QSignalSpy rejected(grid.get(), &DataGrid::cellRejected);
+    QSignalSpy edits(qty, &GridColumn::editValueChanged);
+    const auto typeKeys = [&](GridColumn *col, const QString &text) {
+        vorn::test::keyIntoCell(grid.get(), 1, col->name(), text);
+        QCoreApplication::processEvents();
+    };
+
+    // Typed as a person types: the full-width digits and point of an input method count, and
+    // a decimal column keeps four decimals.
+    typeKeys(qty, u("１２．３４５６７"));
+    EXPECT_EQ(ds->value(1, 2).toDouble(), 12.3457);
+    EXPECT_EQ(edits.size(), 1);
+    EXPECT_TRUE(rejected.isEmpty());
+
+    // Refused with the cell's caption, and nothing stored: no key of "1e309" is dropped on the
+    // way to turn it into 1309.
+    struct Refused
+    {
+        const char16_t *typed, *message;
+    };
+    const Refused refused[] = {
+        {u"1e309", u"数量必须是数字！"},
+        {u"99999999999999999", u"数量超出范围（整数部分最多14位）！"},
+        {u"nan", u"数量必须是数字！"},
+        {u"12元", u"数量必须是数字！"},
+    };
+    for (const Refused &r : refused) {
+        rejected.clear();
+        typeKeys(qty, QString::fromUtf16(r.typed));
+        ASSERT_EQ(rejected.size(), 1) << QString::fromUtf16(r.typed).toStdString();
+        EXPECT_EQ(rejected[0][0].value<GridColumn *>(), qty);
+        EXPECT_EQ(rejected[0][1].toString(), QString::fromUtf16(r.message));
+        EXPECT_EQ(ds->value(1, 2).toDouble(), 12.3457);
+    }
+    EXPECT_EQ(edits.size(), 1);
+    EXPECT_EQ(grid->cellText(1, qty), QStringLiteral("12.35")); // what is stored, as shown
+
+    // A text column's editor takes no more than the column holds.
+    typeKeys(no, QStringLiteral("ABCDEFGH"));
+    EXPECT_EQ(ds->text(1, 0), QStringLiteral("ABCDE"));
+
+    // A check of the window's own refuses before the column's reading, and stores nothing.
+    qty->setCheck([](const QString &text) {
+        return text.trimmed() == u"7" ? QStringLiteral("不要7") : QString();
+    });
+    rejected.clear();
+    typeKeys(qty, QStringLiteral("7"));
+    ASSERT_EQ(rejected.size(), 1);
+    EXPECT_EQ(rejected[0][1].toString(), QStringLiteral("不要7"));
+    EXPECT_EQ(ds->value(1, 2).toDouble(), 12.3457);
+    typeKeys(qty, QStringLiteral("8"));
+    EXPECT_EQ(ds->value(1, 2).toDouble(), 8.0);
 }
 
 TEST_F(DataGridTest, CheckBoxTogglesOnClickOnlyWhileEditable)
