@@ -1,32 +1,45 @@
 #include "ProductStore.h"
 
+#include "PictureStore.h"
 #include "common/SerialNumbers.h"
-#include "common/StoreRefusal.h"
 #include "platform/db/DbError.h"
+#include "platform/db/NumberText.h"
 #include "platform/db/Query.h"
+#include "platform/filestore/RemotePath.h"
+#include "server/Schema.h"
 #include "server/Server.h"
-
-#include <cmath>
 
 namespace vorn {
 
 namespace {
 
-// A price of the entry row as a number: empty gives 0, a text that is no number fails the save.
-double priceOf(const DataSet &entry, QStringView field)
+// A price of the entry row as its column stores it: empty gives 0; a text that is no number,
+// or a value the column cannot hold, fails the save (the dialog's cells refuse both first).
+double priceOf(const DataSet &entry, const QString &field)
 {
     const QVariant value = entry.fieldValue(field);
     if (value.isNull() || value.toString().trimmed().isEmpty())
         return 0.0;
+    const ColumnCapacity column = Schema::capacity(QStringLiteral("CP_YDang"), field);
     bool ok = false;
     const double number = value.toDouble(&ok);
-    if (!ok || !std::isfinite(number))
-        throw DbError(QStringLiteral("'%1' 不是有效的数字（字段 %2）")
-                          .arg(value.toString(), field.toString()));
-    return number;
+    const ParsedNumber stored = value.typeId() == QMetaType::QString
+                                    ? parseNumber(value.toString(), column)
+                                    : numberForColumn(ok ? number : qQNaN(), column);
+    if (!stored.ok())
+        throw DbError(
+            QStringLiteral("'%1' 不是该字段可保存的数字（字段 %2）").arg(value.toString(), field));
+    return stored.value.toDouble();
 }
 
 } // namespace
+
+bool ProductStore::numberNamesPictures(const QString &productNumber)
+{
+    return RemotePath::nameError(
+               PictureStore::pictureFileName(productNumber, 1, QStringLiteral("x.jpg")))
+        .isEmpty();
+}
 
 ProductStore::ProductStore(Connection *connection) : m_connection(connection) {}
 
@@ -91,6 +104,9 @@ ProductStore::Saved ProductStore::save(const SaveRequest &request, const DataSet
     Saved saved;
     const QString number = entry.fieldText(u"CYNo").trimmed();
     const bool adding = request.productId.trimmed().isEmpty();
+    // A number that names no picture file is refused before a key is drawn for it.
+    if (adding && !numberNamesPictures(number))
+        return {SaveResult::NotAFileName, {}, {}, {}, {}, {}};
     try {
         m_connection->withTransaction([&] {
             Query row(m_connection);
@@ -106,6 +122,9 @@ ProductStore::Saved ProductStore::save(const SaveRequest &request, const DataSet
                 // browser had focused when it was found.
                 if (row.isEmpty())
                     throw DbError(QStringLiteral("The product no longer exists"));
+                // A product that has such a number already keeps it; only a new one is refused.
+                if (row.fieldText(u"CYNo").trimmed() != number && !numberNamesPictures(number))
+                    throw StoreRefusal<SaveResult>{SaveResult::NotAFileName};
                 category = row.fieldText(u"CYType").trimmed();
                 row.edit();
             }
@@ -113,8 +132,9 @@ ProductStore::Saved ProductStore::save(const SaveRequest &request, const DataSet
             row.setFieldValue(u"CYType", category);
             if (!copyBack(row))
                 throw StoreRefusal<SaveResult>{SaveResult::CopyFailed};
-            row.setFieldValue(u"CYPriceKg", priceOf(entry, u"CYPriceKg"));
-            row.setFieldValue(u"CYPriceM", priceOf(entry, u"CYPriceM"));
+            row.setFieldValue(u"CYNo", number);
+            for (const QString &field : {QStringLiteral("CYPriceKg"), QStringLiteral("CYPriceM")})
+                row.setFieldValue(field, priceOf(entry, field));
             for (int i = 1; i <= 7; ++i) {
                 const QString field = QStringLiteral("Price%1").arg(i);
                 row.setFieldValue(field, priceOf(entry, field));
@@ -132,18 +152,19 @@ ProductStore::Saved ProductStore::save(const SaveRequest &request, const DataSet
             saved.categoryId = category;
         });
     } catch (const StoreRefusal<SaveResult> &refusal) {
-        return {refusal.reason, {}, {}, {}};
-    } catch (const std::exception &) {
+        return {refusal.reason, {}, {}, {}, {}, {}};
+    } catch (const std::exception &e) {
         // A save that raced another one with the same number fails on the unique index; the
         // user is told it is a duplicate, as a save a moment later would be.
         try {
             if (!number.isEmpty() && numberTakenElsewhere(number, request.productId.trimmed()))
-                return {SaveResult::Duplicate, {}, {}, {}};
+                return {SaveResult::Duplicate, {}, {}, {}, {}, {}};
         } catch (const std::exception &) {
         }
-        return {SaveResult::Failed, {}, {}, {}};
+        return {SaveResult::Failed, {}, {}, {}, {}, StoreFailure::of(e)};
     }
     saved.result = SaveResult::Saved;
+    saved.productNumber = number;
     saved.categoryName = categoryName(saved.categoryId);
     return saved;
 }

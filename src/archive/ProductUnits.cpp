@@ -1,6 +1,8 @@
 #include "ProductUnits.h"
 
-#include <QLocale>
+#include "platform/db/NumberText.h"
+
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -10,9 +12,8 @@ namespace {
 
 double numberOr0(const QString &text)
 {
-    bool ok = false;
-    const double value = QLocale().toDouble(text.trimmed(), &ok);
-    return ok ? value : 0.0;
+    const ParsedNumber n = parseNumber(text, ColumnCapacity::real());
+    return n.ok() ? n.value.toDouble() : 0.0;
 }
 
 // The text before the first `mark`; empty when the mark does not occur.
@@ -22,27 +23,37 @@ QString before(const QString &text, QChar mark)
     return at < 0 ? QString() : text.left(at);
 }
 
-} // namespace
-
-bool readsAsNumber(const QString &text)
-{
-    bool ok = false;
-    QLocale().toDouble(text.trimmed(), &ok);
-    return ok;
-}
-
-QString completeWidth(const QString &typed, bool inches)
+// A bare number in its ASCII form with the unit after it; any other text as typed.
+QString complete(const QString &typed, const QString &unit)
 {
     const QString text = typed.trimmed();
     if (!readsAsNumber(text))
         return text;
-    return text + (inches ? QStringLiteral("\"") : QStringLiteral("CM"));
+    return asciiNumberForms(text) + unit;
+}
+
+} // namespace
+
+bool readsAsNumber(const QString &text)
+{
+    return parseNumber(text, ColumnCapacity::real()).ok();
+}
+
+bool spellsNoNumber(const QString &typed)
+{
+    static const QRegularExpression nonFinite(QStringLiteral("^[+-]?(?:nan|inf|infinity)$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    return nonFinite.match(asciiNumberForms(typed).trimmed()).hasMatch();
+}
+
+QString completeWidth(const QString &typed, bool inches)
+{
+    return complete(typed, inches ? QStringLiteral("\"") : QStringLiteral("CM"));
 }
 
 QString completeWeight(const QString &typed)
 {
-    const QString text = typed.trimmed();
-    return readsAsNumber(text) ? text + QStringLiteral("g/㎡") : text;
+    return complete(typed, QStringLiteral("g/㎡"));
 }
 
 double pricePerMetre(const QVariant &priceKg, const QString &width, const QString &weight,

@@ -9,11 +9,19 @@ namespace vorn {
 // ("150CM", "58\"", "200g/㎡"), and the price per metre worked out from them.
 namespace ProductUnits {
 
-// Whether the whole trimmed text reads as a decimal number in the user's locale.
+// Whether the whole trimmed text reads as a decimal number, by the module's one reading of
+// typed numbers: a point as the decimal mark, the full-width digits, point and minus of an
+// input method read as their ASCII forms; no exponent, NaN or infinity.
 bool readsAsNumber(const QString &text);
 
+// Whether a typed width or weight spells NaN or an infinity ("nan", "-inf", "Infinity"):
+// words that other readers take for numbers, refused where they are typed rather than kept
+// as text or given a unit.
+bool spellsNoNumber(const QString &typed);
+
 // A width typed as a bare number gets its unit: "CM", or the inch mark (a double-quote
-// character) when the width is in inches. Any other text is kept as typed (trimmed).
+// character) when the width is in inches; the number is kept in its ASCII form ("１５０" gives
+// "150CM"). Any other text is kept as typed (trimmed).
 QString completeWidth(const QString &typed, bool inches);
 // A weight typed as a bare number gets "g/㎡".
 QString completeWeight(const QString &typed);

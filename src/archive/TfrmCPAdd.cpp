@@ -2,12 +2,15 @@
 
 #include "ProductUnits.h"
 #include "common/CopyRow.h"
+#include "common/DbFailureText.h"
 #include "common/GridLayout.h"
 #include "common/WorkingDataset.h"
+#include "platform/db/NumberText.h"
 #include "platform/db/Query.h"
 #include "platform/ui/GridColumn.h"
 #include "platform/ui/GridView.h"
 #include "reference/TfrmZDYHelp.h"
+#include "server/Schema.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -24,6 +27,11 @@ const QString &layoutName()
 {
     static const QString n = QStringLiteral("样品编辑YT");
     return n;
+}
+
+ColumnCapacity capacityOf(const QString &field)
+{
+    return Schema::capacity(QStringLiteral("CP_YDang"), field);
 }
 
 struct ColumnDef
@@ -136,6 +144,8 @@ void TfrmCPAdd::addColumns()
                                QString::fromUtf8(def.caption));
         col->setTag(3);
         col->setEditor(def.editor);
+        // Every cell takes what its column holds, on every engine alike.
+        col->setCapacity(capacityOf(col->fieldName()));
         if (def.editor == Money)
             col->setDisplayFormat(QStringLiteral("0.##"));
         col->setVisible(!def.hidden);
@@ -153,6 +163,52 @@ void TfrmCPAdd::addColumns()
     onText("v1Column31", &TfrmCPAdd::v1Column31PropertiesEditValueChanged);
     connect(cxGrid1->column(QStringLiteral("v1Column2")), &GridColumn::buttonClicked, this,
             handler([this] { v1Column2PropertiesButtonClick(); }));
+
+    // Widths, weights and the price per kilogram are checked before the grid stores them, for
+    // what their handlers would make of them.
+    const auto checkUnits = [this](const char *column, bool width, bool pricing) {
+        GridColumn *col = cxGrid1->column(QString::fromLatin1(column));
+        col->setCheck([this, col, width, pricing](const QString &text) {
+            return unitCellRefusal(col, text, width, pricing);
+        });
+    };
+    checkUnits("v1Column7", true, true);
+    checkUnits("v1Column8", false, true);
+    checkUnits("v1Column30", true, false);
+    checkUnits("v1Column31", false, false);
+    GridColumn *priceKg = cxGrid1->column(QStringLiteral("v1Column20"));
+    priceKg->setCheck([this, priceKg](const QString &text) {
+        // A text that is no number is refused by the column's own reading, with its message.
+        const ParsedNumber kg = parseNumber(text, priceKg->capacity());
+        if (!kg.ok())
+            return QString();
+        return pricePerMetreRefusal(ProductUnits::pricePerMetre(
+            kg.value, CDS_Sub->fieldText(u"CYMF"), CDS_Sub->fieldText(u"CYKZ"), inches()));
+    });
+}
+
+QString TfrmCPAdd::pricePerMetreRefusal(double price) const
+{
+    const ColumnCapacity column = capacityOf(QStringLiteral("CYPriceM"));
+    return numberRefusalText(numberForColumn(price, column),
+                             cxGrid1->column(QStringLiteral("v1Column10"))->caption(), column);
+}
+
+QString TfrmCPAdd::unitCellRefusal(const GridColumn *col, const QString &text, bool width,
+                                   bool pricing) const
+{
+    if (ProductUnits::spellsNoNumber(text))
+        return numberRefusalText({ParsedNumber::Status::NotANumber, {}}, col->caption(),
+                                 ColumnCapacity::real());
+    // The unit comes on top of what was typed: the whole must fit the column.
+    const QString stored =
+        width ? ProductUnits::completeWidth(text, inches()) : ProductUnits::completeWeight(text);
+    const QString tooLong = readColumnValue(stored, col->capacity(), col->caption()).refusal;
+    if (!tooLong.isEmpty() || !pricing)
+        return tooLong;
+    return pricePerMetreRefusal(ProductUnits::pricePerMetre(
+        CDS_Sub->fieldValue(u"CYPriceKg"), width ? stored : CDS_Sub->fieldText(u"CYMF"),
+        width ? CDS_Sub->fieldText(u"CYKZ") : stored, inches()));
 }
 
 void TfrmCPAdd::FormShow()
@@ -191,10 +247,13 @@ void TfrmCPAdd::storeInRow(QStringView field, const QVariant &value)
 
 void TfrmCPAdd::recomputePricePerMetre()
 {
-    // The price is stored as computed, unrounded.
-    storeInRow(u"CYPriceM", ProductUnits::pricePerMetre(CDS_Sub->fieldValue(u"CYPriceKg"),
-                                                        CDS_Sub->fieldText(u"CYMF"),
-                                                        CDS_Sub->fieldText(u"CYKZ"), inches()));
+    const double price =
+        ProductUnits::pricePerMetre(CDS_Sub->fieldValue(u"CYPriceKg"), CDS_Sub->fieldText(u"CYMF"),
+                                    CDS_Sub->fieldText(u"CYKZ"), inches());
+    // Kept as its column stores it (to four decimals), so that the dialog, the browser and
+    // every engine hold the same price; one the column cannot hold was refused where typed.
+    const ParsedNumber stored = numberForColumn(price, capacityOf(QStringLiteral("CYPriceM")));
+    storeInRow(u"CYPriceM", stored.ok() ? stored.value : QVariant(price));
 }
 
 void TfrmCPAdd::CheckBox1Click()
@@ -238,8 +297,16 @@ void TfrmCPAdd::v1Column2PropertiesButtonClick()
     picker.FItemTitle = QStringLiteral("样品名称");
     if (picker.exec() != QDialog::Accepted)
         return;
+    // The dictionary's names may be longer than the product's column.
+    GridColumn *name = cxGrid1->column(QStringLiteral("v1Column2"));
+    const QString picked = picker.ClientDataSet1->fieldText(u"ZdyName").trimmed();
+    const QString tooLong = readColumnValue(picked, name->capacity(), name->caption()).refusal;
+    if (!tooLong.isEmpty()) {
+        tell(tooLong);
+        return;
+    }
     CDS_Sub->edit();
-    CDS_Sub->setFieldValue(u"CYName", picker.ClientDataSet1->fieldText(u"ZdyName").trimmed());
+    CDS_Sub->setFieldValue(u"CYName", picked);
 }
 
 void TfrmCPAdd::ToolButton1Click()
@@ -277,14 +344,18 @@ bool TfrmCPAdd::SaveProduct()
     case ProductStore::SaveResult::Duplicate:
         tell(QStringLiteral("编号重复！"));
         return false;
+    case ProductStore::SaveResult::NotAFileName:
+        tell(QStringLiteral("产品编号不能含有“/”、“\\”或控制字符：图片的文件名以产品编号开头。"));
+        return false;
     case ProductStore::SaveResult::CopyFailed:
         return false; // the copy-back has told the user
     case ProductStore::SaveResult::Failed:
-        tell(QStringLiteral("保存失败!"));
+        tellFailure(messageTitle(), QStringLiteral("保存失败!"), saved.failure);
         return false;
     }
     CDS_Sub->edit();
     CDS_Sub->setFieldValue(u"CYID", saved.productId);
+    CDS_Sub->setFieldValue(u"CYNo", saved.productNumber);
     CDS_Sub->setFieldValue(u"CYType", saved.categoryId);
     CDS_Sub->post();
     m_savedCategoryName = saved.categoryName;

@@ -58,6 +58,11 @@ private:
     void addColumns();
     void storeInRow(QStringView field, const QVariant &value);
     void recomputePricePerMetre();
+    // Why a width or weight typed into `col` cannot be taken ("nan", too long with its unit,
+    // or a price per metre the table cannot hold when `pricing`); empty when it can.
+    QString unitCellRefusal(const GridColumn *col, const QString &text, bool width,
+                            bool pricing) const;
+    QString pricePerMetreRefusal(double price) const;
 
     ProductStore m_store;
     QString FWidthUnit;

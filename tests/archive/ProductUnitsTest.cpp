@@ -27,6 +27,12 @@ TEST(ProductUnits, ABareNumberGetsItsUnitAnythingElseStaysAsTyped)
         {"150cm", false, "150cm", "150cm"},
         {"200g/㎡", false, "200g/㎡", "200g/㎡"},
         {"", false, "", ""},
+        // An input method's full-width digits, point and minus read as a number, kept in ASCII.
+        {"１５０", false, "150CM", "150g/㎡"},
+        {" １５０．５ ", true, "150.5\"", "150.5g/㎡"},
+        // Only plain decimal notation is a bare number.
+        {"1e3", false, "1e3", "1e3"},
+        {"150,5", false, "150,5", "150,5"},
     };
     for (const Completion &c : cases) {
         const QString typed = QString::fromUtf8(c.typed);
@@ -34,6 +40,14 @@ TEST(ProductUnits, ABareNumberGetsItsUnitAnythingElseStaysAsTyped)
             << c.typed << (c.inches ? " in inches" : "");
         EXPECT_EQ(ProductUnits::completeWeight(typed), QString::fromUtf8(c.weight)) << c.typed;
     }
+}
+
+TEST(ProductUnits, NanAndInfinityAreSpelledOutNumbersNoFabricHas)
+{
+    for (const char *typed : {"nan", "NaN", " -inf ", "+Infinity", "INF", "－inf"})
+        EXPECT_TRUE(ProductUnits::spellsNoNumber(QString::fromUtf8(typed))) << typed;
+    for (const char *typed : {"", "150", "约150", "infant", "nano", "1e999", "inf150"})
+        EXPECT_FALSE(ProductUnits::spellsNoNumber(QString::fromUtf8(typed))) << typed;
 }
 
 struct Price
@@ -60,6 +74,9 @@ TEST(ProductUnits, PricePerMetreFromPricePerKilogramWidthAndWeight)
         {30.0, "150CM", "200", false, 0.0},
         {QVariant(), "150CM", "200g/㎡", false, 0.0},
         {12.5, "145CM", "180g/㎡", false, 12.5 * 145 * 180 / 100000},
+        // Typed with full-width digits: the same width and weight.
+        {QStringLiteral("３０"), "１５０CM", "２００g/㎡", false, 9.0},
+        {30.0, "nanCM", "200g/㎡", false, 0.0},
     };
     for (const Price &c : cases)
         EXPECT_NEAR(ProductUnits::pricePerMetre(c.kg, QString::fromUtf8(c.width),
