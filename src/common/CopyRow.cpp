@@ -1,9 +1,9 @@
 #include "CopyRow.h"
 
+#include "DbFailureText.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/ui/DataGrid.h"
-#include "platform/ui/Messages.h"
 
 namespace vorn {
 
@@ -34,9 +34,11 @@ bool copy(Query &dest, const DataGrid *view, const DataSet &source, int columnTa
                 dest.setFieldValue(field, QVariant());
         }
         return true;
-    } catch (const std::exception &) {
-        Messages::show(MsgIcon::None, QStringLiteral("提示"),
-                       QStringLiteral("设置Cds保存信息失败!"), MsgButtons::Ok);
+    } catch (const std::exception &e) {
+        // The cause, when it is one the user can act on, follows the words; the engine's own
+        // text is behind the message's details.
+        tellFailure(QStringLiteral("提示"), QStringLiteral("设置Cds保存信息失败!"),
+                    StoreFailure::of(e));
         return false;
     }
 }

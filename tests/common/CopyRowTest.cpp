@@ -106,6 +106,9 @@ TEST_F(CopyRowTest, AFieldTheTableLacksIsReportedAndWhatWasCopiedStays)
     ASSERT_EQ(messages.shown().size(), 1);
     EXPECT_EQ(messages.last().text, QStringLiteral("设置Cds保存信息失败!"));
     EXPECT_EQ(messages.last().title, QStringLiteral("提示"));
+    // What went wrong is behind the message, not dropped.
+    EXPECT_TRUE(messages.last().detail.contains(QStringLiteral("Missing")))
+        << messages.last().detail.toStdString();
     EXPECT_EQ(stored()[0], QStringLiteral("first"));
 }
 
