@@ -1,6 +1,5 @@
 #include "SamplePricing.h"
 
-#include <QLocale>
 #include <cmath>
 
 namespace vorn::SamplePricing {
@@ -49,23 +48,6 @@ CostBasis costBasis(const QString &priceType, std::optional<double> pricePerKg,
                           ? std::optional<double>(toStoredScale(*pricePerMetre / kYardDivisor))
                           : std::nullopt};
     return {};
-}
-
-std::optional<double> parseNumber(const QString &text, bool *isNumber)
-{
-    const QString t = text.trimmed();
-    if (isNumber)
-        *isNumber = true;
-    if (t.isEmpty())
-        return std::nullopt;
-    bool ok = false;
-    const double value = QLocale::c().toDouble(t, &ok);
-    if (!ok || !std::isfinite(value)) {
-        if (isNumber)
-            *isNumber = false;
-        return std::nullopt;
-    }
-    return value;
 }
 
 } // namespace vorn::SamplePricing

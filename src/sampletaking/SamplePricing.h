@@ -54,10 +54,6 @@ struct CostBasis
 CostBasis costBasis(const QString &priceType, std::optional<double> pricePerKg,
                     std::optional<double> pricePerMetre);
 
-// A box's or cell's text as a number: blanks around it are ignored; empty when it is blank;
-// nullopt also sets *isNumber false when the text is no finite number ("12a", "inf").
-std::optional<double> parseNumber(const QString &text, bool *isNumber);
-
 } // namespace SamplePricing
 
 } // namespace vorn

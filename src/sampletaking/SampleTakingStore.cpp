@@ -1,7 +1,6 @@
 #include "SampleTakingStore.h"
 
 #include "common/SerialNumbers.h"
-#include "common/StoreRefusal.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "server/Server.h"
@@ -135,10 +134,8 @@ SampleTakingStore::Saved SampleTakingStore::save(const Header &header, DataSet &
         });
     } catch (const StoreRefusal<SaveResult> &refusal) {
         return {refusal.reason, {}, {}};
-    } catch (const DbError &e) {
-        return {SaveResult::Failed, {}, e.message()};
     } catch (const std::exception &e) {
-        return {SaveResult::Failed, {}, QString::fromLocal8Bit(e.what())};
+        return {SaveResult::Failed, {}, StoreFailure::of(e)};
     }
     saved.result = SaveResult::Saved;
     return saved;

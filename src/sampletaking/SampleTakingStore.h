@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/StoreRefusal.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QDateTime>
@@ -52,7 +54,7 @@ public:
     {
         SaveResult result = SaveResult::Failed;
         QString documentNumber;
-        QString error; // the engine's text behind Failed
+        StoreFailure failure; // Failed: why, and the engine's text
     };
     // Writes every line of `lines` (its cursor is moved) under the header in one transaction:
     // the document number and the keys of new lines from the number series, a line with a

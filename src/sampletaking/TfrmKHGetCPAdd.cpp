@@ -3,12 +3,15 @@
 #include "CheckedCellDelegate.h"
 #include "SamplePricing.h"
 #include "common/CopyRow.h"
+#include "common/DbFailureText.h"
 #include "common/GridLayout.h"
 #include "common/SerialNumbers.h"
 #include "common/WorkingDataset.h"
+#include "platform/db/NumberText.h"
 #include "platform/db/Query.h"
 #include "platform/ui/GridColumn.h"
 #include "platform/ui/GridView.h"
+#include "server/Schema.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -66,12 +69,30 @@ const ColumnDef kColumns[] = {
     {"v1Column17", "备注", "CKNote", 3},
 };
 
-std::optional<double> numberOf(const DataSet &set, QStringView field)
+ColumnCapacity capacityOf(const QString &field)
 {
-    if (set.fieldIsNull(field))
+    return Schema::capacity(QStringLiteral("CP_YDang_KHGet"), field);
+}
+
+// A number of a line as the line holds it; empty when it has none.
+std::optional<double> numberAt(const DataSet &set, int row, QStringView field)
+{
+    const int col = set.fieldIndex(field);
+    if (row < 0 || col < 0 || set.isNull(row, col))
         return std::nullopt;
-    bool isNumber = true;
-    return SamplePricing::parseNumber(set.fieldText(field), &isNumber);
+    bool ok = false;
+    const double value = set.value(row, col).toDouble(&ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
+}
+
+// What the rate, coefficient and CIF boxes and cells are called in their messages.
+QString rateWord(QStringView field)
+{
+    if (field.compare(u"CIF", Qt::CaseInsensitive) == 0)
+        return QStringLiteral("CIF");
+    if (field.compare(u"HuiLv", Qt::CaseInsensitive) == 0)
+        return QStringLiteral("汇率");
+    return QStringLiteral("利润率");
 }
 
 QVariant orNull(std::optional<double> value)
@@ -200,6 +221,12 @@ void TfrmKHGetCPAdd::buildGrid()
         if (def.tag == 1)
             col->setFocusable(false);
     }
+    // The saved cells take what their columns hold; the rate cells are read by their own
+    // check below, against the same columns.
+    for (const char *name : {"v1Column15", "v1Column16", "v1Column17"}) {
+        GridColumn *col = cxGrid1->column(QString::fromLatin1(name));
+        col->setCapacity(capacityOf(col->fieldName()));
+    }
     GridColumn *types = cxGrid1->column(QStringLiteral("v1Column11"));
     types->setEditor(GridColumn::Editor::DropDownList);
     types->setItems(priceTypes());
@@ -284,36 +311,76 @@ void TfrmKHGetCPAdd::loadLines()
 
 // ---- adding a line -------------------------------------------------------------------------
 
+QString TfrmKHGetCPAdd::rateRefusal(const QString &field, const ParsedNumber &read,
+                                    QString *title) const
+{
+    // The words and titles of the module for a box or cell; what it adds (a value beyond the
+    // column, a negative rate or coefficient) follows the same pattern.
+    const QString what = rateWord(field);
+    *title = messageTitle();
+    switch (read.status) {
+    case ParsedNumber::Status::Empty:
+        return field.compare(u"CIF", Qt::CaseInsensitive) == 0 ? QString()
+                                                               : what + QStringLiteral("不能为空!");
+    case ParsedNumber::Status::NotANumber:
+    case ParsedNumber::Status::NotWhole:
+        title->clear();
+        return what + QStringLiteral("数字非法!");
+    case ParsedNumber::Status::OutOfRange:
+        return numberRefusalText(read, what, capacityOf(field));
+    case ParsedNumber::Status::Ok:
+        break;
+    }
+    const double value = read.value.toDouble();
+    if (field.compare(u"HuiLv", Qt::CaseInsensitive) == 0 && value == 0.0)
+        return QStringLiteral("汇率不能为0!"); // the dollar price divides by it
+    // A negative rate or coefficient turns a price negative.
+    if (field.compare(u"CIF", Qt::CaseInsensitive) != 0 && value < 0)
+        return what + QStringLiteral("不能为负数!");
+    return QString();
+}
+
+QString TfrmKHGetCPAdd::priceRefusal(const SamplePricing::Prices &prices, const QString &line) const
+{
+    const auto refusal = [&](const std::optional<double> &price, const char *field,
+                             const char *caption) {
+        if (!price)
+            return QString();
+        const ColumnCapacity column = capacityOf(QString::fromLatin1(field));
+        const QString text =
+            numberRefusalText(numberForColumn(*price, column), QString::fromUtf8(caption), column);
+        return text.isEmpty() ? text : line + QStringLiteral("：") + text;
+    };
+    const QString rmb = refusal(prices.rmb, "RMBPrice", "人民币价格");
+    return rmb.isEmpty() ? refusal(prices.usd, "USDPrice", "美金价格") : rmb;
+}
+
+QString TfrmKHGetCPAdd::lineName(int row) const
+{
+    const int col = CDS_Sub->fieldIndex(u"CYNo");
+    return QStringLiteral("第%1行（%2）")
+        .arg(row + 1)
+        .arg(col < 0 ? QString() : CDS_Sub->text(row, col).trimmed());
+}
+
 bool TfrmKHGetCPAdd::checkHeaderNumbers(double &cif, double &rate, double &coefficient)
 {
-    // Each refused value empties the scan box, says why and adds nothing.
-    auto refuse = [this](const QString &title, const QString &text) {
-        CYID->clear();
-        Messages::plain(title, text);
-        return false;
-    };
-    bool isNumber = true;
-    const std::optional<double> cifValue = SamplePricing::parseNumber(CIF->text(), &isNumber);
-    if (!isNumber)
-        return refuse(QString(), QStringLiteral("CIF数字非法!"));
-    cif = cifValue.value_or(0.0);
-
-    const std::optional<double> rateValue = SamplePricing::parseNumber(HuiLv->text(), &isNumber);
-    if (!isNumber)
-        return refuse(QString(), QStringLiteral("汇率数字非法!"));
-    if (!rateValue)
-        return refuse(messageTitle(), QStringLiteral("汇率不能为空!"));
-    // A rate of 0 would make the dollar price a division by zero.
-    if (*rateValue == 0.0)
-        return refuse(messageTitle(), QStringLiteral("汇率不能为0!"));
-    rate = *rateValue;
-
-    const std::optional<double> k = SamplePricing::parseNumber(LiRunLv->text(), &isNumber);
-    if (!isNumber)
-        return refuse(QString(), QStringLiteral("利润率数字非法!"));
-    if (!k)
-        return refuse(messageTitle(), QStringLiteral("利润率不能为空!"));
-    coefficient = *k;
+    // The boxes in their order; each refused value empties the scan box, says why and adds
+    // nothing. The values are taken as their columns store them.
+    double *const values[] = {&cif, &rate, &coefficient};
+    const QLineEdit *const boxes[] = {CIF, HuiLv, LiRunLv};
+    for (int i = 0; i < 3; ++i) {
+        const QString field = boxes[i]->objectName();
+        const ParsedNumber read = parseNumber(boxes[i]->text(), capacityOf(field));
+        QString title;
+        const QString refusal = rateRefusal(field, read, &title);
+        if (!refusal.isEmpty()) {
+            CYID->clear();
+            Messages::plain(title, refusal);
+            return false;
+        }
+        *values[i] = read.ok() ? read.value.toDouble() : 0.0;
+    }
     return true;
 }
 
@@ -338,6 +405,12 @@ void TfrmKHGetCPAdd::addProductLine(const Query &product, double cif, double rat
     // type only decides the cost when a line is re-priced.
     const double cost = product.fieldIsNull(u"price6") ? 0.0 : product.fieldNumber(u"price6");
     const SamplePricing::Prices prices = SamplePricing::scanPrices(cost, coefficient, rate, cif);
+    const QString tooLarge =
+        priceRefusal(prices, QStringLiteral("产品%1").arg(product.fieldText(u"CYNo").trimmed()));
+    if (!tooLarge.isEmpty()) {
+        tell(tooLarge);
+        return;
+    }
     CDS_Sub->append();
     for (const char *field : {"CYID", "CYNo", "CYName", "CYEName", "CYSpec", "CYCF", "CYECF",
                               "CYMF", "CYKZ", "CYColor", "CYColorEng"}) {
@@ -359,13 +432,17 @@ void TfrmKHGetCPAdd::addProductLine(const Query &product, double cif, double rat
 
 std::optional<double> TfrmKHGetCPAdd::lineNumber(QStringView field) const
 {
-    return numberOf(*CDS_Sub, field);
+    return numberAt(*CDS_Sub, CDS_Sub->recNo(), field);
 }
 
-bool TfrmKHGetCPAdd::repriceLine()
+SamplePricing::Prices TfrmKHGetCPAdd::repricedLine(std::optional<double> cost) const
 {
-    const SamplePricing::Prices prices = SamplePricing::reprice(
-        lineNumber(u"CostPrice"), lineNumber(u"LiRunLv"), lineNumber(u"HuiLv"), lineNumber(u"CIF"));
+    return SamplePricing::reprice(cost, lineNumber(u"LiRunLv"), lineNumber(u"HuiLv"),
+                                  lineNumber(u"CIF"));
+}
+
+bool TfrmKHGetCPAdd::storePrices(const SamplePricing::Prices &prices)
+{
     CDS_Sub->edit();
     CDS_Sub->setFieldValue(u"RMBPrice", orNull(prices.rmb));
     CDS_Sub->setFieldValue(u"USDPrice", orNull(prices.usd));
@@ -373,7 +450,8 @@ bool TfrmKHGetCPAdd::repriceLine()
     return prices.rmb && prices.usd;
 }
 
-void TfrmKHGetCPAdd::setCostFromProduct(const QString &priceType, const Query &product)
+TfrmKHGetCPAdd::Repriced TfrmKHGetCPAdd::repriceByType(const QString &priceType,
+                                                       const Query &product)
 {
     auto price = [&product](QStringView field) -> std::optional<double> {
         if (product.fieldIsNull(field))
@@ -382,11 +460,18 @@ void TfrmKHGetCPAdd::setCostFromProduct(const QString &priceType, const Query &p
     };
     const SamplePricing::CostBasis basis =
         SamplePricing::costBasis(priceType, price(u"CYPriceKg"), price(u"CYPriceM"));
-    if (!basis.applies)
-        return;
-    CDS_Sub->edit();
-    CDS_Sub->setFieldValue(u"CostPrice", orNull(basis.cost));
-    CDS_Sub->post();
+    const std::optional<double> cost = basis.applies ? basis.cost : lineNumber(u"CostPrice");
+    const SamplePricing::Prices prices = repricedLine(cost);
+    // Prices the table cannot hold leave the line's cost and prices as they were.
+    const QString tooLarge = priceRefusal(prices, lineName(CDS_Sub->recNo()));
+    if (!tooLarge.isEmpty())
+        return {Repriced::Refused, tooLarge};
+    if (basis.applies) {
+        CDS_Sub->edit();
+        CDS_Sub->setFieldValue(u"CostPrice", orNull(basis.cost));
+        CDS_Sub->post();
+    }
+    return {storePrices(prices) ? Repriced::Priced : Repriced::Unpriced, QString()};
 }
 
 void TfrmKHGetCPAdd::reportUnpriced(const QStringList &productNumbers)
@@ -408,34 +493,42 @@ void TfrmKHGetCPAdd::v1Column11PropertiesEditValueChanged(const QString &text)
     m_store.openProduct(*ADOQueryTemp, CDS_Sub->fieldText(u"CYID"));
     if (ADOQueryTemp->isEmpty())
         return;
-    setCostFromProduct(type, *ADOQueryTemp);
-    if (!repriceLine())
+    const Repriced repriced = repriceByType(type, *ADOQueryTemp);
+    if (repriced.outcome == Repriced::Refused)
+        tell(repriced.refusal);
+    else if (repriced.outcome == Repriced::Unpriced)
         reportUnpriced({CDS_Sub->fieldText(u"CYNo").trimmed()});
 }
 
 bool TfrmKHGetCPAdd::checkRateCell(const QModelIndex &index, const QString &text)
 {
     const GridColumn *col = cxGrid1->columns().value(index.column());
-    if (!col)
+    const int row = cxGrid1->proxyModel()->sourceRow(index);
+    if (!col || row < 0)
         return true;
     const QString field = col->fieldName();
     // An emptied cell counts as 0.
     const QString value = text.trimmed().isEmpty() ? QStringLiteral("0") : text;
-    bool isNumber = true;
-    const std::optional<double> number = SamplePricing::parseNumber(value, &isNumber);
-    if (!isNumber) {
-        const QString what = field.compare(u"CIF", Qt::CaseInsensitive) == 0 ? QStringLiteral("CIF")
-                             : field.compare(u"HuiLv", Qt::CaseInsensitive) == 0
-                                 ? QStringLiteral("汇率")
-                                 : QStringLiteral("利润率");
-        Messages::plain(QString(), what + QStringLiteral("数字非法!"));
-        return false;
+    const ParsedNumber read = parseNumber(value, capacityOf(field));
+    QString title;
+    QString refusal = rateRefusal(field, read, &title);
+    if (refusal.isEmpty()) {
+        // The line's prices with the new value must fit their columns too.
+        const auto operand = [&](QStringView name) {
+            return name.compare(field, Qt::CaseInsensitive) == 0
+                       ? std::optional<double>(read.value.toDouble())
+                       : numberAt(*CDS_Sub, row, name);
+        };
+        refusal = priceRefusal(SamplePricing::reprice(numberAt(*CDS_Sub, row, u"CostPrice"),
+                                                      operand(u"LiRunLv"), operand(u"HuiLv"),
+                                                      operand(u"CIF")),
+                               lineName(row));
+        title = messageTitle();
     }
-    if (field.compare(u"HuiLv", Qt::CaseInsensitive) == 0 && number && *number == 0.0) {
-        tell(QStringLiteral("汇率不能为0!"));
-        return false;
-    }
-    return true;
+    if (refusal.isEmpty())
+        return true;
+    Messages::plain(title, refusal);
+    return false;
 }
 
 void TfrmKHGetCPAdd::v1Column12PropertiesEditValueChanged(const QString &text)
@@ -443,18 +536,20 @@ void TfrmKHGetCPAdd::v1Column12PropertiesEditValueChanged(const QString &text)
     const GridColumn *col = m_editedColumn ? m_editedColumn : cxGrid1->focusedColumn();
     if (!col || CDS_Sub->isEmpty())
         return;
+    // The cell's check has read the text; it is kept as its column stores it.
     const QString value = text.trimmed().isEmpty() ? QStringLiteral("0") : text.trimmed();
+    const ParsedNumber read = parseNumber(value, capacityOf(col->fieldName()));
     CDS_Sub->edit();
-    CDS_Sub->setFieldValue(col->fieldName(), value);
+    CDS_Sub->setFieldValue(col->fieldName(), read.ok() ? read.value : QVariant(value));
     CDS_Sub->post();
-    if (!repriceLine())
+    if (!storePrices(repricedLine(lineNumber(u"CostPrice"))))
         reportUnpriced({CDS_Sub->fieldText(u"CYNo").trimmed()});
 }
 
 void TfrmKHGetCPAdd::Button1Click()
 {
     const QString type = PriceType->currentText().trimmed();
-    QStringList missing, unpriced;
+    QStringList missing, unpriced, tooLarge;
     CDS_Sub->beginUpdate();
     try {
         for (int i = 0; i < CDS_Sub->recordCount(); ++i) {
@@ -466,11 +561,16 @@ void TfrmKHGetCPAdd::Button1Click()
                 missing << CDS_Sub->fieldText(u"CYNo").trimmed();
                 continue;
             }
+            const Repriced repriced = repriceByType(type, *ADOQueryTemp);
+            // So does a line whose new prices the table cannot hold.
+            if (repriced.outcome == Repriced::Refused) {
+                tooLarge << CDS_Sub->fieldText(u"CYNo").trimmed();
+                continue;
+            }
             CDS_Sub->edit();
             CDS_Sub->setFieldValue(u"PriceType", type);
             CDS_Sub->post();
-            setCostFromProduct(type, *ADOQueryTemp);
-            if (!repriceLine())
+            if (repriced.outcome == Repriced::Unpriced)
                 unpriced << CDS_Sub->fieldText(u"CYNo").trimmed();
         }
     } catch (...) {
@@ -481,6 +581,9 @@ void TfrmKHGetCPAdd::Button1Click()
     if (!missing.isEmpty())
         tell(QStringLiteral("以下产品已不在样品档案中，未能重新定价：") +
              missing.join(QStringLiteral("、")));
+    if (!tooLarge.isEmpty())
+        tell(QStringLiteral("以下产品的价格超出范围，未能重新定价：") +
+             tooLarge.join(QStringLiteral("、")));
     reportUnpriced(unpriced);
 }
 
@@ -549,8 +652,7 @@ bool TfrmKHGetCPAdd::saveDocument()
         tell(QStringLiteral("取最大号失败！"));
         return false;
     case SampleTakingStore::SaveResult::Failed:
-        Messages::show(MsgIcon::None, messageTitle(), QStringLiteral("保存失败!"), MsgButtons::Ok,
-                       saved.error);
+        tellFailure(messageTitle(), QStringLiteral("保存失败!"), saved.failure);
         return false;
     }
     return false;

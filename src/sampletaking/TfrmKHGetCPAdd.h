@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SamplePricing.h"
 #include "SampleTakingStore.h"
 #include "common/ModuleWindow.h"
 
@@ -17,6 +18,7 @@ namespace vorn {
 
 class DataGrid;
 class GridColumn;
+struct ParsedNumber;
 class Query;
 class WorkingDataset;
 
@@ -58,10 +60,27 @@ private:
     void loadLines();
     bool checkHeaderNumbers(double &cif, double &rate, double &coefficient);
     void addProductLine(const Query &product, double cif, double rate, double coefficient);
-    // Re-prices the line at the cursor from its own values; answers false when a price had
-    // to stay empty for want of an operand.
-    bool repriceLine();
-    void setCostFromProduct(const QString &priceType, const Query &product);
+    // Why a rate, coefficient or CIF read from a box or cell is refused (empty, no number,
+    // beyond its column, a rate of 0, a negative rate or coefficient), with the title of the
+    // message in *title; empty when it is taken.
+    QString rateRefusal(const QString &field, const ParsedNumber &read, QString *title) const;
+    // Why prices cannot be stored, naming the line ("第2行（A100）：美金价格超出范围…");
+    // empty when they fit their columns.
+    QString priceRefusal(const SamplePricing::Prices &prices, const QString &line) const;
+    QString lineName(int row) const;
+    // The line at the cursor priced by the re-pricing formula with `cost` and its own
+    // coefficient, rate and CIF.
+    SamplePricing::Prices repricedLine(std::optional<double> cost) const;
+    // Stores prices in the line at the cursor; answers false when a price had to stay empty
+    // for want of an operand.
+    bool storePrices(const SamplePricing::Prices &prices);
+    // Re-prices the line at the cursor for a price type from its product's prices.
+    struct Repriced
+    {
+        enum Outcome { Priced, Unpriced, Refused } outcome;
+        QString refusal; // Refused: why, naming the line; cost and prices stay as they were
+    };
+    Repriced repriceByType(const QString &priceType, const Query &product);
     std::optional<double> lineNumber(QStringView field) const;
     bool checkRateCell(const QModelIndex &index, const QString &text);
     void reportUnpriced(const QStringList &productNumbers);

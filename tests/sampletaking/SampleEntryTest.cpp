@@ -178,10 +178,21 @@ TEST_P(SampleEntryTest, TheHeaderIsCheckedInOrderBeforeAnythingIsAdded)
     };
     const Case cases[] = {
         {"x", "", "", "CIF数字非法!", ""}, // the CIF goes first
-        {"", "", "", "汇率不能为空!", "提示"},     {"1", "  ", "2", "汇率不能为空!", "提示"},
-        {"", "5元", "", "汇率数字非法!", ""},      {"", "0", "2", "汇率不能为0!", "提示"},
-        {"", "0.00", "2", "汇率不能为0!", "提示"}, {"", "5", "", "利润率不能为空!", "提示"},
+        {"", "", "", "汇率不能为空!", "提示"},
+        {"1", "  ", "2", "汇率不能为空!", "提示"},
+        {"", "5元", "", "汇率数字非法!", ""},
+        {"", "0", "2", "汇率不能为0!", "提示"},
+        {"", "0.00", "2", "汇率不能为0!", "提示"},
+        {"", "5", "", "利润率不能为空!", "提示"},
         {"", "5", "二", "利润率数字非法!", ""},
+        // Rates and coefficients below zero would make prices negative.
+        {"", "-7", "2", "汇率不能为负数!", "提示"},
+        {"", "5", "－2", "利润率不能为负数!", "提示"},
+        // Read as their columns keep them: no exponent, four decimals, fourteen whole digits.
+        {"1e308", "5", "2", "CIF数字非法!", ""},
+        {"", "1e-308", "2", "汇率数字非法!", ""},
+        {"", "0.00001", "2", "汇率不能为0!", "提示"},
+        {"100000000000000", "5", "2", "CIF超出范围（整数部分最多14位）！", "提示"},
     };
     open();
     for (const Case &c : cases) {
@@ -195,14 +206,114 @@ TEST_P(SampleEntryTest, TheHeaderIsCheckedInOrderBeforeAnythingIsAdded)
         EXPECT_EQ(messages.last().text, QString::fromUtf8(c.text));
         EXPECT_EQ(messages.last().title, QString::fromUtf8(c.title)) << c.text;
     }
-    // An empty CIF passes and counts as 0.
+    // An empty CIF passes and counts as 0; an input method's full-width digits count.
     messages.clear();
-    header(QString(), QStringLiteral("5"), QStringLiteral("2"));
+    header(QString(), QStringLiteral("５"), QStringLiteral("２"));
     scan(QStringLiteral("P1"));
     ASSERT_EQ(lines(), 1);
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(number(0, "CIF"), 0.0);
     EXPECT_EQ(number(0, "USDPrice"), 10.0);
+}
+
+TEST_P(SampleEntryTest, PricesTheTableCannotHoldAreRefusedNamingTheLine)
+{
+    // Priced so that small coefficients and rates give prices beyond fourteen whole digits.
+    addPricedProduct(connection(), QStringLiteral("P8"), QStringLiteral("A800"), 1,
+                     99999999999999.0, 8);
+    addPricedProduct(connection(), QStringLiteral("P9"), QStringLiteral("A900"), 1000000);
+    open();
+    box("KHName")->setText(kCustomer);
+
+    // Scanned: 1000000 / 0.0001 / 0.0001 dollars is no price the table holds.
+    header(QString(), QStringLiteral("0.0001"), QStringLiteral("0.0001"));
+    scan(QStringLiteral("P9"));
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral("产品A900：美金价格超出范围（整数部分最多14位）！")});
+    EXPECT_EQ(lines(), 0);
+
+    header(QString(), QStringLiteral("5"), QStringLiteral("2"));
+    scan(QStringLiteral("P1")); // 50 and 10
+    scan(QStringLiteral("P8")); // 0.5 and 0.1
+    ASSERT_EQ(lines(), 2);
+
+    struct Refused
+    {
+        int row;
+        const char *column, *typed, *message;
+    };
+    const Refused refused[] = {
+        {0, "LiRunLv", "99999999999999", "第1行（A100）：人民币价格超出范围（整数部分最多14位）！"},
+        // 100 x 2 / 5 + CIF: fourteen digits of CIF carry the dollar price to fifteen.
+        {0, "CIF", "99999999999999", "第1行（A100）：美金价格超出范围（整数部分最多14位）！"},
+        {0, "HuiLv", "-7", "汇率不能为负数!"},
+        {1, "LiRunLv", "-0.5", "利润率不能为负数!"},
+        {1, "CIF", "999999999999999", "CIF超出范围（整数部分最多14位）！"},
+    };
+    for (const Refused &r : refused) {
+        SCOPED_TRACE(r.typed);
+        messages.clear();
+        type(r.row, r.column, QString::fromUtf8(r.typed));
+        EXPECT_EQ(messages.texts(), QStringList{QString::fromUtf8(r.message)});
+    }
+    EXPECT_EQ(number(0, "LiRunLv"), 2.0);
+    EXPECT_EQ(number(0, "HuiLv"), 5.0);
+    EXPECT_EQ(number(0, "RMBPrice"), 50.0);
+    EXPECT_EQ(number(0, "USDPrice"), 10.0);
+    EXPECT_EQ(number(1, "LiRunLv"), 2.0);
+
+    // A typed price cell takes what its column holds, no more.
+    messages.clear();
+    type(0, "USDPrice", QStringLiteral("99999999999999999"));
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral("美金价格超出范围（整数部分最多14位）！")});
+    EXPECT_EQ(number(0, "USDPrice"), 10.0);
+
+    // A price type whose cost would make the line's prices too large leaves its cost and
+    // prices as they were: 99999999999999 per kilogram times 2 is beyond the table.
+    messages.clear();
+    chooseType(1, QStringLiteral("公斤价"));
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral(
+                                    "第2行（A800）：人民币价格超出范围（整数部分最多14位）！")});
+    EXPECT_EQ(number(1, "CostPrice"), 1.0);
+    EXPECT_EQ(number(1, "RMBPrice"), 0.5);
+    // One replacement for all lines re-prices those it can and names the rest.
+    messages.clear();
+    priceTypeBox()->setCurrentText(QStringLiteral("公斤价"));
+    window->Button1Click();
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral("以下产品的价格超出范围，未能重新定价：A800")});
+    EXPECT_EQ(number(0, "RMBPrice"), 200.0);
+    EXPECT_EQ(number(0, "USDPrice"), 40.0);
+    EXPECT_EQ(number(1, "RMBPrice"), 0.5);
+
+    // What the window shows is what both engines store.
+    messages.clear();
+    save();
+    ASSERT_EQ(messages.texts(), QStringList{QStringLiteral("保存成功！")});
+    EXPECT_EQ(
+        scalar(connection(), QStringLiteral("select max(USDPrice) from CP_YDang_KHGet")).toDouble(),
+        40.0);
+}
+
+TEST_P(SampleEntryTest, ASaveOnADatabaseThatCannotBeWrittenSaysSo)
+{
+    Connection readOnly;
+    QString why;
+    ASSERT_TRUE(readOnly.open(db().connectionString() + QStringLiteral(";Mode=Read"), &why))
+        << why.toStdString();
+    window = std::make_unique<TfrmKHGetCPAdd>(nullptr, session.over(&readOnly));
+    window->show();
+    box("KHName")->setText(kCustomer);
+    header(QString(), QStringLiteral("5"), QStringLiteral("2"));
+    scan(QStringLiteral("P1"));
+    messages.clear();
+    save();
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("保存失败!\n数据库只读，不能保存。")});
+    EXPECT_FALSE(messages.last().detail.isEmpty());
+    EXPECT_TRUE(window->isVisible());
+    window.reset();
+    EXPECT_EQ(stored(), 0);
 }
 
 TEST_P(SampleEntryTest, APriceTypeRepricesByTheRepricingFormula)

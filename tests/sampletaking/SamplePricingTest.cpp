@@ -1,5 +1,5 @@
-// The price arithmetic of sample-taking lines: the two formulas, the cost basis by price type,
-// and how the numbers typed into boxes are read.
+// The price arithmetic of sample-taking lines: the two formulas and the cost basis by price
+// type. (Typed numbers are read by the module's one reading, tests/platform/db/NumberTextTest.)
 #include "sampletaking/SamplePricing.h"
 
 #include <cmath>
@@ -86,28 +86,6 @@ TEST(SamplePricingTest, TheCostBasisFollowsThePriceType)
             SamplePricing::costBasis(QString::fromUtf8(c.type), c.kg, c.metre);
         EXPECT_EQ(basis.applies, c.applies) << c.type;
         EXPECT_EQ(basis.cost, c.cost) << c.type;
-    }
-}
-
-TEST(SamplePricingTest, TypedNumbersAreReadWithoutLocaleAndBlanks)
-{
-    struct Case
-    {
-        const char *text;
-        bool isNumber;
-        optional<double> value;
-    };
-    const Case cases[] = {
-        {"", true, nullopt},      {"   ", true, nullopt},  {" 6.85 ", true, 6.85},
-        {"0", true, 0.0},         {"-1.5", true, -1.5},    {"1e2", true, 100.0},
-        {"6,85", false, nullopt}, {"abc", false, nullopt}, {"12元", false, nullopt},
-        {"inf", false, nullopt},  {"nan", false, nullopt},
-    };
-    for (const Case &c : cases) {
-        bool isNumber = !c.isNumber;
-        EXPECT_EQ(SamplePricing::parseNumber(QString::fromUtf8(c.text), &isNumber), c.value)
-            << c.text;
-        EXPECT_EQ(isNumber, c.isNumber) << c.text;
     }
 }
 
