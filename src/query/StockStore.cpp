@@ -1,11 +1,9 @@
 #include "StockStore.h"
 
 #include "common/SerialNumbers.h"
-#include "common/StoreRefusal.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
-
-#include <cmath>
+#include "server/Schema.h"
 
 namespace vorn {
 
@@ -26,17 +24,19 @@ int StockStore::signOf(const QString &direction)
     return direction.trimmed() == stockIn() ? 1 : -1;
 }
 
-std::optional<double> StockStore::parseQuantity(const QString &text)
+ColumnValue StockStore::readQuantity(const QString &text, const QString &caption)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return 0.0;
-    bool ok = false;
-    const double value = t.toDouble(&ok);
+    const ColumnCapacity column =
+        Schema::capacity(QStringLiteral("CK_YP_CR"), QStringLiteral("CRQty"));
+    const ParsedNumber read = parseNumber(text, column);
+    if (read.status == ParsedNumber::Status::Empty)
+        return {0.0, QString()};
+    if (read.status == ParsedNumber::Status::OutOfRange)
+        return {QVariant(), numberRefusalText(read, caption, column)};
     // The sign of a movement is its direction's: a quantity itself is never below zero.
-    if (!ok || !std::isfinite(value) || value < 0)
-        return std::nullopt;
-    return value == 0 ? 0.0 : value; // no "-0"
+    if (!read.ok() || read.value.toDouble() < 0)
+        return {QVariant(), QStringLiteral("数量必须是不小于0的数字！")};
+    return {read.value, QString()};
 }
 
 void StockStore::selectMovements(Query &movements, const QString &sampleId,
@@ -68,6 +68,19 @@ void StockStore::lockSample(const QString &sampleId)
 
 void StockStore::recompute(const QString &sampleId)
 {
+    // The total is checked before it is written: a column too small for it would hold NULL
+    // (SQLite keeps a number of its own) or fail in the engine's words.
+    Query total(m_connection);
+    total.setSql(QStringLiteral("select coalesce(sum(CRQty*CRFlag),0) as Total from CK_YP_CR "
+                                "where CYID=:CYID"));
+    total.bindValue(QStringLiteral(":CYID"), sampleId.trimmed());
+    total.open();
+    const ColumnCapacity column =
+        Schema::capacity(QStringLiteral("CP_YDang"), QStringLiteral("KCQty"));
+    const QString refusal = numberRefusalText(numberForColumn(total.fieldNumber(u"Total"), column),
+                                              QStringLiteral("库存数量"), column);
+    if (!refusal.isEmpty())
+        throw DbError(refusal);
     Query cmd(m_connection);
     cmd.setSql(QStringLiteral("update CP_YDang set KCQty=(select coalesce(sum(CRQty*CRFlag),0) "
                               "from CK_YP_CR A where A.CYID=CP_YDang.CYID)"));
@@ -106,9 +119,9 @@ StockStore::Added StockStore::add(const QString &sampleId, const QString &direct
             added.movementId = number;
         });
     } catch (const StoreRefusal<AddResult> &refusal) {
-        return {refusal.reason, {}};
-    } catch (const std::exception &) {
-        return {AddResult::Failed, {}};
+        return {refusal.reason, {}, {}};
+    } catch (const std::exception &e) {
+        return {AddResult::Failed, {}, StoreFailure::of(e)};
     }
     added.result = AddResult::Added;
     return added;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "common/StoreRefusal.h"
+#include "platform/db/NumberText.h"
+
 #include <QDate>
 #include <QString>
 #include <QVariant>
 #include <functional>
-#include <optional>
 
 namespace vorn {
 
@@ -24,9 +26,11 @@ public:
     // The sign of a direction: 1 for "入库", -1 for any other.
     static int signOf(const QString &direction);
 
-    // A quantity as typed: blank is 0; a number that is not negative is taken; anything else
-    // (a word, a negative number, an overflow) is refused with nullopt.
-    static std::optional<double> parseQuantity(const QString &text);
+    // A quantity as typed, read as CRQty stores it (full-width digits too, four decimals): blank
+    // is 0; a number that is not negative and has no more whole digits than the column holds
+    // is taken; anything else is refused with the user's message, naming the cell by
+    // `caption` when the number is too large.
+    static ColumnValue readQuantity(const QString &text, const QString &caption);
 
     // Opens `movements` on one sample's movements of one direction dated from `from` to `to`,
     // both days included, with the sample's name, spec and unit. Undated rows never match.
@@ -37,7 +41,8 @@ public:
     struct Added
     {
         AddResult result = AddResult::Failed;
-        QString movementId; // the new "RK" number
+        QString movementId;   // the new "RK" number
+        StoreFailure failure; // Failed: why, and the engine's text
     };
     // A new movement row of the sample in one transaction: a key of the RK series, the
     // direction and its sign, the operator as Filler; `copyBack` fills the date and quantity
@@ -48,7 +53,9 @@ public:
 
     // The movement's date (a null date writes NULL), with Editer and the server's Edittime.
     void setDate(const QString &movementId, const QDate &date, const QString &operatorName);
-    // The movement's quantity, with Editer and Edittime; KCQty of the sample recomputed.
+    // The movement's quantity, with Editer and Edittime; KCQty of the sample recomputed. A
+    // change that would give the sample a stock total KCQty cannot hold is refused with
+    // DbError (the user's message) and nothing is written; so is a delete.
     void setQuantity(const QString &movementId, const QString &sampleId, double quantity,
                      const QString &operatorName);
     // Deletes a movement; KCQty of the sample recomputed.

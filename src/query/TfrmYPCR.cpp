@@ -1,6 +1,7 @@
 #include "TfrmYPCR.h"
 
 #include "common/CopyRow.h"
+#include "common/DbFailureText.h"
 #include "common/GridLayout.h"
 #include "common/PanelFilter.h"
 #include "common/SerialNumbers.h"
@@ -158,11 +159,14 @@ void TfrmYPCR::buildGrid()
     connect(cxGridDBColumn5, &GridColumn::editValueChanged, this, [this](const QString &text) {
         FormKit::guarded([this, text] { cxGridDBColumn5PropertiesEditValueChanged(text); });
     });
-    // A word typed as a quantity is refused by the grid before anything is stored; the user
-    // hears the same as for a negative quantity.
+    // A quantity the movement cannot hold (a word, a negative number, too many whole digits)
+    // is refused by the grid before anything is stored or written.
+    cxGridDBColumn5->setCheck([this](const QString &text) {
+        return StockStore::readQuantity(text, cxGridDBColumn5->caption()).refusal;
+    });
     connect(cxGrid2, &DataGrid::cellRejected, this, [this](GridColumn *column, const QString &e) {
         if (column == cxGridDBColumn5)
-            quantityRejected();
+            warn(e);
         else
             Messages::error(QStringLiteral("错误"), e);
     });
@@ -250,7 +254,7 @@ bool TfrmYPCR::AddMovement()
         tell(QStringLiteral("取最大号失败！"));
         return false;
     case StockStore::AddResult::Failed:
-        tell(QStringLiteral("增行失败!"));
+        tellFailure(messageTitle(), QStringLiteral("增行失败!"), added.failure);
         return false;
     }
     return false;
@@ -309,32 +313,31 @@ void TfrmYPCR::cxGridDBColumn1PropertiesEditValueChanged(const QString &text)
         m_store.setDate(id, date, context().session().operatorName);
 }
 
-void TfrmYPCR::quantityRejected()
-{
-    warn(QStringLiteral("数量必须是不小于0的数字！"));
-}
-
 void TfrmYPCR::cxGridDBColumn5PropertiesEditValueChanged(const QString &text)
 {
     if (CDS_HZ->isEmpty())
         return;
     const QString id = CDS_HZ->fieldText(u"CRID").trimmed();
-    const std::optional<double> quantity = StockStore::parseQuantity(text);
-    if (!quantity) {
-        // Nothing is written; the cell shows again what the movement holds.
-        quantityRejected();
-        CDS_HZ->edit();
-        CDS_HZ->setFieldValue(u"CRQty", id.isEmpty() ? QVariant() : m_store.quantityOf(id));
-        CDS_HZ->post();
-        return;
-    }
+    // The cell's check has refused what the movement cannot hold; the quantity is kept as
+    // the column stores it.
+    const QVariant quantity = StockStore::readQuantity(text, cxGridDBColumn5->caption()).value;
     CDS_HZ->edit();
-    CDS_HZ->setFieldValue(u"CRQty", *quantity);
+    CDS_HZ->setFieldValue(u"CRQty", quantity);
     CDS_HZ->post();
     // A row whose booking failed has no database row to update.
-    if (!id.isEmpty())
-        m_store.setQuantity(id, CDS_HZ->fieldText(u"CYID"), *quantity,
+    if (id.isEmpty())
+        return;
+    try {
+        m_store.setQuantity(id, CDS_HZ->fieldText(u"CYID"), quantity.toDouble(),
                             context().session().operatorName);
+    } catch (const std::exception &) {
+        // Nothing was written (a stock total too large, the database in trouble): the cell
+        // shows again what the movement holds, and the user is told why.
+        CDS_HZ->edit();
+        CDS_HZ->setFieldValue(u"CRQty", m_store.quantityOf(id));
+        CDS_HZ->post();
+        throw;
+    }
 }
 
 // ---- delete and close --------------------------------------------------------------------

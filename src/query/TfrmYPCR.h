@@ -64,7 +64,6 @@ private:
     void buildGrid();
     void setDefaultRange();
     void rebuildMovements();
-    void quantityRejected();
 
     StockStore m_store;
     QToolBar *ToolBar1;

@@ -77,17 +77,24 @@ protected:
     static QVariant noDate() { return QVariant(QMetaType::fromType<QDate>()); }
     static QVariant noQuantity() { return QVariant(QMetaType::fromType<double>()); }
 
-    // Opens the window for a product as the query view does, but without a modal loop.
-    void open(const QString &sample, const QString &direction)
+    // Opens the window for a product as the query view does, but without a modal loop; on
+    // another session when `on` is given (another workstation).
+    void open(const QString &sample, const QString &direction, Connection *on = nullptr)
     {
         window.reset();
-        Query product(&connection());
+        window = openWindow(sample, direction, on ? on : &connection());
+    }
+    std::unique_ptr<TfrmYPCR> openWindow(const QString &sample, const QString &direction,
+                                         Connection *on)
+    {
+        Query product(on);
         product.setSql(QStringLiteral("select * from CP_YDang where CYID=:CYID"));
         product.bindValue(QStringLiteral(":CYID"), sample);
         product.open();
-        window = std::make_unique<TfrmYPCR>(nullptr, session.over(&connection()));
-        window->prepare(product, direction);
-        window->show();
+        auto opened = std::make_unique<TfrmYPCR>(nullptr, session.over(on));
+        opened->prepare(product, direction);
+        opened->show();
+        return opened;
     }
 
     double stockOf(const QString &sample)
@@ -291,6 +298,64 @@ TEST_P(StockWindowTest, AQuantityThatIsNoNumberOrNegativeIsRefusedBeforeAnything
         EXPECT_EQ(stockOf(QStringLiteral("S1")), -4.0);
     }
     EXPECT_EQ(movementCount(), 1);
+}
+
+TEST_P(StockWindowTest, WhatTheMovementOrTheStockTotalCannotHoldIsRefusedBeforeWriting)
+{
+    open(QStringLiteral("S1"), kIn);
+    const int row = lastRow();
+    const QString id = idAt(row);
+    const auto shown = [&] {
+        return window->grid()->cellText(row, window->grid()->column(QStringLiteral("CRQty")));
+    };
+    typeQuantity(row, QStringLiteral("99999999999999999"));
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral("入库数量超出范围（整数部分最多14位）！")});
+    EXPECT_TRUE(column(id, "CRQty").isNull());
+    EXPECT_TRUE(shown().isEmpty());
+
+    // An input method's digits, kept to the column's four decimals on both engines.
+    messages.clear();
+    typeQuantity(row, QStringLiteral("１２．３４５６７"));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(column(id, "CRQty").toDouble(), 12.3457);
+    EXPECT_EQ(stockOf(QStringLiteral("S1")), 12.3457);
+    EXPECT_EQ(shown(), QStringLiteral("12.3457"));
+
+    // The largest quantity the column holds, shown in its digits.
+    typeQuantity(row, QStringLiteral("99999999999999"));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(stockOf(QStringLiteral("S1")), 99999999999999.0);
+    EXPECT_EQ(shown(), QStringLiteral("99999999999999"));
+
+    // Another workstation's booking that would carry the stock total past what KCQty holds
+    // is refused, and its cell shows what its movement holds: nothing.
+    std::unique_ptr<Connection> other = db().openSession();
+    std::unique_ptr<TfrmYPCR> second = openWindow(QStringLiteral("S1"), kIn, other.get());
+    const int secondRow = second->movements()->recordCount() - 1;
+    const QString secondId =
+        second->movements()->text(secondRow, second->movements()->fieldIndex(u"CRID"));
+    messages.clear();
+    typeIntoCell(second->grid(), secondRow, QStringLiteral("cxGridDBColumn5"), QStringLiteral("5"));
+    EXPECT_EQ(messages.texts(),
+              QStringList{QStringLiteral("库存数量超出范围（整数部分最多14位）！")});
+    EXPECT_TRUE(column(secondId, "CRQty").isNull());
+    EXPECT_TRUE(second->movements()->isNull(secondRow, second->movements()->fieldIndex(u"CRQty")));
+    EXPECT_EQ(stockOf(QStringLiteral("S1")), 99999999999999.0);
+    second.reset();
+}
+
+TEST_P(StockWindowTest, ABookingThatCannotBeWrittenSaysWhy)
+{
+    Connection readOnly;
+    QString why;
+    ASSERT_TRUE(readOnly.open(db().connectionString() + QStringLiteral(";Mode=Read"), &why))
+        << why.toStdString();
+    open(QStringLiteral("S1"), kIn, &readOnly);
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("增行失败!\n数据库只读，不能保存。")});
+    EXPECT_FALSE(messages.last().detail.isEmpty());
+    window.reset();
+    EXPECT_EQ(movementCount(), 0);
 }
 
 TEST_P(StockWindowTest, AnUndatedRowLeavesTheListOnRefreshButCountsUntilCloseRemovesIt)
