@@ -39,6 +39,8 @@ const char *resultName(ProductStore::SaveResult r)
         return "Duplicate";
     case ProductStore::SaveResult::NoNumber:
         return "NoNumber";
+    case ProductStore::SaveResult::NotAFileName:
+        return "NotAFileName";
     case ProductStore::SaveResult::CopyFailed:
         return "CopyFailed";
     case ProductStore::SaveResult::Failed:
