@@ -5,6 +5,7 @@
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Messages.h"
 #include "platform/xls/XlsWriter.h"
+#include "platform/xls/XlsxWriter.h"
 
 #include <QTimeZone>
 #include <limits>
@@ -76,24 +77,25 @@ QString ChangeFileExt(const QString &name, const QString &ext)
     return name + ext;
 }
 
-void ExportGridToXls(const QString &defaultFileName, DataGrid *grid)
+// The filter of every export: .xls first, as the host's users expect it.
+const QString &exportFilter()
 {
-    const QString chosen =
-        FileDialogs::saveFileName(grid ? grid->window() : nullptr, QString(), defaultFileName,
-                                  QStringLiteral("xls(*.xls)|*.xls|全部(*.*)|*.*"), true);
-    if (chosen.isEmpty())
-        return;
-    if (!grid) {
-        tell(QStringLiteral("导出失败!"));
-        return;
-    }
-    const QString path = ChangeFileExt(chosen, QStringLiteral(".xls"));
+    static const QString f = QStringLiteral("xls(*.xls)|*.xls|xlsx(*.xlsx)|*.xlsx|全部(*.*)|*.*");
+    return f;
+}
 
-    const QList<GridColumn *> columns = grid->visibleColumns();
-    QStringList captions;
-    for (const GridColumn *col : columns)
-        captions << col->headerText();
-    XlsWriter writer(captions);
+bool isXlsxPath(const QString &path)
+{
+    return path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive);
+}
+
+namespace {
+
+// The rows of the grid into a writer of either kind: every row, the group rows as a line of
+// their own, as the grid shows them when expanded.
+template <class Writer>
+void writeGridRows(Writer &writer, const DataGrid *grid, const QList<GridColumn *> &columns)
+{
     // Cells are read from the dataset by field position and kind, text without copying it:
     // an export reads millions of cells.
     const DataSet *ds = grid->dataSet();
@@ -102,7 +104,6 @@ void ExportGridToXls(const QString &defaultFileName, DataGrid *grid)
         fieldOf[c] = ds ? ds->fieldIndex(columns[c]->fieldName()) : -1;
     QString scratch;
     WallClock clock;
-    // Group rows come out as a line of their own, as the grid shows them when expanded.
     for (const GroupingProxyModel::DisplayRow &row : grid->allRows()) {
         writer.beginRow();
         if (row.group) {
@@ -134,8 +135,61 @@ void ExportGridToXls(const QString &defaultFileName, DataGrid *grid)
             }
         }
     }
+}
+
+bool writeXls(const QString &path, const DataGrid *grid, const QList<GridColumn *> &columns)
+{
+    QStringList captions;
+    for (const GridColumn *col : columns)
+        captions << col->headerText();
+    XlsWriter writer(captions);
+    writeGridRows(writer, grid, columns);
     QString error;
-    if (!writer.save(path, &error)) {
+    return writer.save(path, &error);
+}
+
+// An .xlsx export keeps what the grid shows of its columns: caption, width and the display
+// picture of its numbers and dates.
+bool writeXlsx(const QString &path, const DataGrid *grid, const QList<GridColumn *> &columns)
+{
+    QList<XlsxWriter::Column> sheetColumns;
+    for (const GridColumn *col : columns) {
+        XlsxWriter::Column sc;
+        sc.caption = col->headerText();
+        sc.width = XlsxWriter::widthFromPixels(col->width());
+        const QString picture = col->displayFormat();
+        if (!picture.isEmpty()) {
+            const bool dated = col->editor() == GridColumn::Editor::Date ||
+                               col->editor() == GridColumn::Editor::DateTime;
+            if (dated)
+                sc.dateFormat = XlsxWriter::dateFormatFrom(picture);
+            else
+                sc.numberFormat = XlsxWriter::numberFormatFrom(picture);
+        }
+        sheetColumns << sc;
+    }
+    XlsxWriter writer(path, sheetColumns);
+    writeGridRows(writer, grid, columns);
+    return writer.save();
+}
+
+} // namespace
+
+void ExportGridToXls(const QString &defaultFileName, DataGrid *grid)
+{
+    const QString chosen = FileDialogs::saveFileName(grid ? grid->window() : nullptr, QString(),
+                                                     defaultFileName, exportFilter(), true);
+    if (chosen.isEmpty())
+        return;
+    if (!grid) {
+        tell(QStringLiteral("导出失败!"));
+        return;
+    }
+    const QList<GridColumn *> columns = grid->visibleColumns();
+    const bool saved = isXlsxPath(chosen)
+                           ? writeXlsx(chosen, grid, columns)
+                           : writeXls(ChangeFileExt(chosen, QStringLiteral(".xls")), grid, columns);
+    if (!saved) {
         tell(QStringLiteral("创建失败,源文件可能处于编辑状态!"));
         return;
     }

@@ -64,13 +64,16 @@ bool RunSheet(const SheetRequest &request)
         std::shared_ptr<const ReportSource> rows = source;
         preview.exportRows = [columns, proposed, rows](QWidget *parent) {
             const QString chosen =
-                FileDialogs::saveFileName(parent, QString(), proposed,
-                                          QStringLiteral("xls(*.xls)|*.xls|全部(*.*)|*.*"), true);
+                FileDialogs::saveFileName(parent, QString(), proposed, exportFilter(), true);
             if (chosen.isEmpty())
                 return;
             QString error;
-            const QString file = ChangeFileExt(chosen, QStringLiteral(".xls"));
-            if (writeReportRowsXls(file, columns, *rows, &error))
+            const bool written =
+                isXlsxPath(chosen)
+                    ? writeReportRowsXlsx(chosen, columns, *rows, &error)
+                    : writeReportRowsXls(ChangeFileExt(chosen, QStringLiteral(".xls")), columns,
+                                         *rows, &error);
+            if (written)
                 Messages::plain(QStringLiteral("提示信息"), QStringLiteral("成功导出!"));
             else
                 Messages::plain(QStringLiteral("提示信息"), QStringLiteral("导出失败!"));

@@ -2,6 +2,7 @@
 #include "MemoryDataSet.h"
 #include "UiStandIns.h"
 #include "XlsReadBack.h"
+#include "XlsxReadBack.h"
 #include "platform/ui/DataGrid.h"
 
 #include <QDir>
@@ -18,6 +19,7 @@ using namespace vorn;
 using vorn::test::MemoryDataSet;
 using vorn::test::u;
 using namespace vorn::test::xlsreadback;
+namespace rb = vorn::test::xlsxreadback;
 
 namespace {
 
@@ -84,7 +86,7 @@ TEST_F(GridExportTest, CancelledChoiceSaysNothing)
     EXPECT_TRUE(messages.empty());
     ASSERT_EQ(files.asked().size(), 1);
     EXPECT_EQ(files.asked()[0].proposedName, u("样品档案"));
-    EXPECT_EQ(files.asked()[0].filter, u("xls(*.xls)|*.xls|全部(*.*)|*.*"));
+    EXPECT_EQ(files.asked()[0].filter, u("xls(*.xls)|*.xls|xlsx(*.xlsx)|*.xlsx|全部(*.*)|*.*"));
     EXPECT_TRUE(files.asked()[0].confirmOverwrite);
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
 }
@@ -166,6 +168,91 @@ TEST_F(GridExportTest, GroupedGridExportsEveryRowInItsOrder)
     EXPECT_EQ(cellValue(rows, 5, 2).toDouble(), 10.0);
 }
 
+// A name ending in .xlsx writes an Excel 2007+ workbook, read back by openpyxl: the grid's
+// captions, its column widths and number pictures, numbers as numbers, dates as dates, and
+// every row of a grouped grid.
+TEST_F(GridExportTest, XlsxKeepsCaptionsWidthsFormatsAndTypes)
+{
+    if (!rb::openpyxlAvailable())
+        GTEST_SKIP() << "python3-openpyxl is not installed";
+    qty->setWidth(200);
+    grid->column(QStringLiteral("v1Column4"))->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    kind->setWidth(80);
+    test::MessageRecorder messages;
+    test::FileChooser files;
+    const QString path = dir.filePath(u("样品档案.XLSX"));
+    files.chooseSave(path);
+    ExportGridToXls(u("样品档案"), grid.get());
+    ASSERT_EQ(messages.texts(), QStringList{u("成功导出!")});
+    EXPECT_FALSE(QFile::exists(dir.filePath(u("样品档案.xls"))));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1); // no leftovers
+    const QJsonObject book = rb::readBack(path);
+    ASSERT_EQ(book[u("sheets")].toArray().size(), 1);
+    EXPECT_EQ(book[u("sheets")].toArray()[0].toObject()[u("rows")].toInt(), 5);
+
+    QStringList captions;
+    for (int c = 0; c < 6; ++c)
+        captions << rb::cellValue(book, 0, c).toString();
+    EXPECT_EQ(captions, (QStringList{u("产品编号"), u("类型"), u("数量"), u("拿样时间"), u("选择"),
+                                     QStringLiteral("CIF")}));
+    EXPECT_EQ(rb::cellType(book, 1, 2), QStringLiteral("number"));
+    EXPECT_EQ(rb::cellValue(book, 2, 2).toDouble(), 5.25); // the value, not its display text
+    EXPECT_EQ(rb::cellFormat(book, 1, 2), QStringLiteral("0.#"));
+    EXPECT_EQ(rb::cellValue(book, 1, 0).toString(), QStringLiteral("0012"));
+    EXPECT_EQ(rb::cellValue(book, 2, 0).toString(), u("A001 全棉 \"府绸\""));
+    EXPECT_EQ(rb::cellType(book, 1, 3), QStringLiteral("date"));
+    EXPECT_EQ(rb::cellValue(book, 3, 3).toArray(), (QJsonArray{1999, 12, 31, 0, 0, 0}));
+    EXPECT_EQ(rb::cellFormat(book, 1, 3), QStringLiteral("yyyy/mm/dd"));
+    EXPECT_EQ(rb::cellType(book, 2, 3), QStringLiteral("empty"));
+    EXPECT_EQ(rb::cellType(book, 1, 4), QStringLiteral("bool"));
+    EXPECT_FALSE(rb::cellValue(book, 2, 4).toBool());
+    EXPECT_EQ(rb::cellValue(book, 3, 5).toDouble(), 0.0);
+
+    // The widths follow the grid's: 200 pixels against 80.
+    const QJsonObject widths = book[u("widths")].toObject();
+    const double wide = widths[u("C")].toDouble(), narrow = widths[u("B")].toDouble();
+    ASSERT_GT(narrow, 0);
+    EXPECT_NEAR(wide / narrow, 195.0 / 75.0, 0.2);
+
+    grid->groupBy(kind);
+    files.chooseSave(path); // over the file written before
+    ExportGridToXls(u("样品档案"), grid.get());
+    const QJsonObject grouped = rb::readBack(path);
+    EXPECT_EQ(grouped[u("sheets")].toArray()[0].toObject()[u("rows")].toInt(), 7);
+    EXPECT_TRUE(rb::cellValue(grouped, 1, 0).toString().startsWith(u("类型 : ")));
+}
+
+// An .xls sheet stops at 65,536 rows and goes on in a second sheet; an .xlsx holds them in one.
+TEST(GridExportLongTest, XlsxHoldsMoreRowsThanAnXlsSheetInOneSheet)
+{
+    if (!rb::openpyxlAvailable())
+        GTEST_SKIP() << "python3-openpyxl is not installed";
+    const int n = 70000;
+    QList<QVariantList> rows;
+    rows.reserve(n);
+    for (int i = 0; i < n; ++i)
+        rows << QVariantList{QStringLiteral("CP%1").arg(i, 6, 10, QLatin1Char('0')), double(i)};
+    MemoryDataSet ds(FieldList{{QStringLiteral("CYNo"), FieldType::String},
+                               {QStringLiteral("Qty"), FieldType::Number}},
+                     rows);
+    DataGrid grid;
+    grid.addColumn(QStringLiteral("c1"), QStringLiteral("CYNo"), u("产品编号"));
+    grid.addColumn(QStringLiteral("c2"), QStringLiteral("Qty"), u("数量"));
+    grid.setDataSet(&ds);
+    QTemporaryDir dir;
+    test::MessageRecorder messages;
+    test::FileChooser files;
+    const QString path = dir.filePath(QStringLiteral("long.xlsx"));
+    files.chooseSave(path);
+    ExportGridToXls(u("样品档案"), &grid);
+    ASSERT_EQ(messages.texts(), QStringList{u("成功导出!")});
+    const QJsonObject book = rb::readBack(path, 0, 2);
+    const QJsonArray sheets = book[u("sheets")].toArray();
+    ASSERT_EQ(sheets.size(), 1);
+    EXPECT_EQ(sheets[0].toObject()[u("rows")].toInt(), n + 1);
+    EXPECT_EQ(rb::cellValue(book, 1, 0).toString(), QStringLiteral("CP000000"));
+}
+
 TEST_F(GridExportTest, UnwritableTargetIsReported)
 {
     test::MessageRecorder messages;
@@ -173,10 +260,14 @@ TEST_F(GridExportTest, UnwritableTargetIsReported)
     files.chooseSave(dir.filePath(u("没有的目录/样品档案.xls")));
     ASSERT_TRUE(QDir(dir.path()).mkdir(u("占用.xls")));
     files.chooseSave(dir.filePath(u("占用")));
-    ExportGridToXls(u("样品档案"), grid.get());
-    ExportGridToXls(u("样品档案"), grid.get());
-    EXPECT_EQ(messages.texts(), (QStringList{u("创建失败,源文件可能处于编辑状态!"),
-                                             u("创建失败,源文件可能处于编辑状态!")}));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u("占用.xlsx")));
+    files.chooseSave(dir.filePath(u("占用.xlsx")));
+    files.chooseSave(dir.filePath(u("没有的目录/样品档案.xlsx")));
+    for (int i = 0; i < 4; ++i)
+        ExportGridToXls(u("样品档案"), grid.get());
+    EXPECT_EQ(messages.texts(), QStringList(4, u("创建失败,源文件可能处于编辑状态!")));
+    // A failed .xlsx leaves nothing of itself behind.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
     EXPECT_EQ(messages.last().title, u("提示信息"));
 }
 

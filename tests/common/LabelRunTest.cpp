@@ -7,6 +7,7 @@
 #include "ReportStandIns.h"
 #include "UiStandIns.h"
 #include "XlsReadBack.h"
+#include "XlsxReadBack.h"
 #include "common/ReportSheet.h"
 #include "common/WorkingDataset.h"
 
@@ -479,6 +480,20 @@ TEST_F(SheetTest, ThePreviewOffersTheRowsAsXls)
     EXPECT_EQ(xlsreadback::cellValue(back, 0, 0).toString(), u("产品编号"));
     EXPECT_EQ(xlsreadback::cellValue(back, 2, 0).toString(), QStringLiteral("A200"));
     EXPECT_DOUBLE_EQ(xlsreadback::cellValue(back, 3, 7).toDouble(), 30.0);
+
+    // The same rows as .xlsx, read back by openpyxl.
+    const QString xlsx = out.filePath(QStringLiteral("拿样清单.xlsx"));
+    files.chooseSave(xlsx);
+    messages.clear();
+    job.preview.exportRows(nullptr);
+    EXPECT_EQ(messages.texts(), QStringList{u("成功导出!")});
+    if (xlsxreadback::openpyxlAvailable()) {
+        const QJsonObject book = xlsxreadback::readBack(xlsx);
+        ASSERT_EQ(book[u("rows")].toArray().size(), 4);
+        EXPECT_EQ(xlsxreadback::cellValue(book, 0, 0).toString(), u("产品编号"));
+        EXPECT_EQ(xlsxreadback::cellValue(book, 2, 0).toString(), QStringLiteral("A200"));
+        EXPECT_DOUBLE_EQ(xlsxreadback::cellValue(book, 3, 7).toDouble(), 30.0);
+    }
 
     // The letter paper has no rows to offer; a missing template says where it was looked for.
     SheetRequest letter = request(folder, "空白信笺纸");

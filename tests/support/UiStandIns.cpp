@@ -62,6 +62,12 @@ QStringList FileChooser::openFileNames(const QString &caption, const QString &fi
     return m_opens.isEmpty() ? QStringList() : m_opens.dequeue();
 }
 
+QString FileChooser::existingFolder(const QString &caption)
+{
+    m_asked.append({caption, QString(), QString(), false});
+    return m_folders.isEmpty() ? QString() : m_folders.dequeue();
+}
+
 ShellRecorder::ShellRecorder()
 {
     Shell::setHandler(this);

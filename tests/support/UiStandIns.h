@@ -1,9 +1,9 @@
 #pragma once
 
+#include "QtPrinters.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/Shell.h"
-#include "QtPrinters.h"
 
 #include <QList>
 #include <QQueue>
@@ -41,11 +41,13 @@ class FileChooser : public FileDialogHandler
 public:
     FileChooser();
     ~FileChooser() override;
-    QString saveFileName(const QString &caption, const QString &proposedName,
-                         const QString &filter, bool confirmOverwrite) override;
+    QString saveFileName(const QString &caption, const QString &proposedName, const QString &filter,
+                         bool confirmOverwrite) override;
     QStringList openFileNames(const QString &caption, const QString &filter) override;
+    QString existingFolder(const QString &caption) override;
 
     void chooseSave(const QString &path) { m_saves.enqueue(path); }
+    void chooseFolder(const QString &path) { m_folders.enqueue(path); }
     void chooseOpen(const QStringList &paths) { m_opens.enqueue(paths); }
     struct Asked
     {
@@ -57,6 +59,7 @@ public:
 private:
     QQueue<QString> m_saves;
     QQueue<QStringList> m_opens;
+    QQueue<QString> m_folders;
     QList<Asked> m_asked;
 };
 

@@ -1,14 +1,12 @@
 #include "ReportPrinting.h"
 
 #include "PreparedReport.h"
+#include "ReportPreviewDialog.h"
 #include "platform/ui/Messages.h"
 
-#include <QAction>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QToolBar>
 
 namespace vorn {
 
@@ -44,24 +42,7 @@ public:
 
     void preview(const PreparedReport &report, const PreviewOptions &options) override
     {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setFullPage(true);
-        printer.setPageLayout(report.pageLayout());
-        QPrintPreviewDialog dialog(&printer);
-        dialog.setWindowTitle(report.title());
-        dialog.resize(1000, 760);
-        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested,
-                         [&report](QPrinter *p) { report.print(*p); });
-        if (options.exportRows) {
-            if (auto *bar = dialog.findChild<QToolBar *>()) {
-                bar->addSeparator();
-                QAction *xls = bar->addAction(QStringLiteral("导出Excel"));
-                xls->setObjectName(QStringLiteral("exportRows"));
-                auto exportRows = options.exportRows;
-                QObject::connect(xls, &QAction::triggered, &dialog,
-                                 [&dialog, exportRows] { exportRows(&dialog); });
-            }
-        }
+        ReportPreviewDialog dialog(report, options);
         dialog.exec();
     }
 };

@@ -13,13 +13,13 @@ class PreparedReport;
 struct PreviewOptions
 {
     // Shown as "导出Excel" in the preview's tool bar when set: writes the report's rows to an
-    // .xls file (the preview window is the parent for the file choice).
+    // .xls or .xlsx file (the preview window is the parent for the file choice).
     std::function<void(QWidget *)> exportRows;
 };
 
 // Printing and previewing go through here, so that tests can stand in for the printer and
 // the person at the preview. Production prints with QPrinter and previews in a
-// QPrintPreviewDialog.
+// ReportPreviewDialog (Qt's print preview with save, open and find).
 class ReportPrintHandler
 {
 public:

@@ -3,6 +3,7 @@
 #include "ReportSource.h"
 #include "ReportTemplate.h"
 #include "platform/xls/XlsWriter.h"
+#include "platform/xls/XlsxWriter.h"
 
 #include <algorithm>
 
@@ -55,10 +56,11 @@ ReportColumns reportColumns(const ReportTemplate &tmpl)
     return out;
 }
 
-bool writeReportRowsXls(const QString &path, const ReportColumns &columns,
-                        const ReportSource &source, QString *error)
+namespace {
+
+template <class Writer>
+void writeRows(Writer &writer, const ReportColumns &columns, const ReportSource &source)
 {
-    XlsWriter writer(columns.captions);
     QList<int> index;
     for (const QString &f : columns.fields)
         index << source.fieldIndex(f);
@@ -68,7 +70,27 @@ bool writeReportRowsXls(const QString &path, const ReportColumns &columns,
             if (index[c] >= 0)
                 writer.setValue(c, source.value(row, index[c]));
     }
+}
+
+} // namespace
+
+bool writeReportRowsXls(const QString &path, const ReportColumns &columns,
+                        const ReportSource &source, QString *error)
+{
+    XlsWriter writer(columns.captions);
+    writeRows(writer, columns, source);
     return writer.save(path, error);
+}
+
+bool writeReportRowsXlsx(const QString &path, const ReportColumns &columns,
+                         const ReportSource &source, QString *error)
+{
+    QList<XlsxWriter::Column> sheetColumns;
+    for (const QString &caption : columns.captions)
+        sheetColumns.append({caption, 0, {}, {}});
+    XlsxWriter writer(path, sheetColumns);
+    writeRows(writer, columns, source);
+    return writer.save(error);
 }
 
 } // namespace vorn

@@ -22,5 +22,8 @@ ReportColumns reportColumns(const ReportTemplate &tmpl);
 // row, then one row per report row, numbers and dates kept as such.
 bool writeReportRowsXls(const QString &path, const ReportColumns &columns,
                         const ReportSource &source, QString *error);
+// The same as an Excel 2007+ workbook (.xlsx).
+bool writeReportRowsXlsx(const QString &path, const ReportColumns &columns,
+                         const ReportSource &source, QString *error);
 
 } // namespace vorn

@@ -1,6 +1,8 @@
 #include "FileDialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 namespace vorn::FileDialogs {
 
@@ -32,8 +34,19 @@ QString saveFileName(QWidget *parent, const QString &caption, const QString &pro
     QFileDialog::Options opts;
     if (!confirmOverwrite)
         opts |= QFileDialog::DontConfirmOverwrite;
-    return QFileDialog::getSaveFileName(parent, caption, proposedName, toQtFilter(filter), nullptr,
-                                        opts);
+    QString selected;
+    QString name = QFileDialog::getSaveFileName(parent, caption, proposedName, toQtFilter(filter),
+                                                &selected, opts);
+    return withTypeSuffix(name, selected);
+}
+
+QString withTypeSuffix(const QString &name, const QString &qtFilterEntry)
+{
+    static const QRegularExpression single(QStringLiteral("^[^(]*\\(\\*(\\.[^*.;() ]+)\\)$"));
+    const QRegularExpressionMatch m = single.match(qtFilterEntry.trimmed());
+    if (name.isEmpty() || !m.hasMatch() || !QFileInfo(name).suffix().isEmpty())
+        return name;
+    return name + m.captured(1);
 }
 
 QStringList openFileNames(QWidget *parent, const QString &caption, const QString &filter)
@@ -41,6 +54,13 @@ QStringList openFileNames(QWidget *parent, const QString &caption, const QString
     if (g_handler)
         return g_handler->openFileNames(caption, filter);
     return QFileDialog::getOpenFileNames(parent, caption, QString(), toQtFilter(filter));
+}
+
+QString existingFolder(QWidget *parent, const QString &caption)
+{
+    if (g_handler)
+        return g_handler->existingFolder(caption);
+    return QFileDialog::getExistingDirectory(parent, caption);
 }
 
 void setHandler(FileDialogHandler *handler)

@@ -16,6 +16,7 @@ public:
     virtual QString saveFileName(const QString &caption, const QString &proposedName,
                                  const QString &filter, bool confirmOverwrite) = 0;
     virtual QStringList openFileNames(const QString &caption, const QString &filter) = 0;
+    virtual QString existingFolder(const QString &caption) = 0;
 };
 
 namespace FileDialogs {
@@ -24,6 +25,12 @@ namespace FileDialogs {
 QString saveFileName(QWidget *parent, const QString &caption, const QString &proposedName,
                      const QString &filter, bool confirmOverwrite = true);
 QStringList openFileNames(QWidget *parent, const QString &caption, const QString &filter = {});
+// An existing folder; empty when the user cancelled.
+QString existingFolder(QWidget *parent, const QString &caption);
+
+// A name typed without an extension takes the one of the file type chosen in the dialog
+// ("样品档案" under "xlsx (*.xlsx)" -> "样品档案.xlsx"); a type of several patterns adds none.
+QString withTypeSuffix(const QString &name, const QString &qtFilterEntry);
 
 // "xls(*.xls)|*.xls|全部(*.*)|*.*" -> "xls(*.xls);;全部(*.*)"
 QString toQtFilter(const QString &pipeFilter);

@@ -2,6 +2,7 @@
 
 #include "BiffRecords.h"
 #include "CompoundFileWriter.h"
+#include "VariantCell.h"
 #include "WorkbookGlobals.h"
 
 #include <QSaveFile>
@@ -77,45 +78,7 @@ void XlsWriter::addRow(const QVariantList &values)
 
 void XlsWriter::setValue(int column, const QVariant &value)
 {
-    if (value.isNull())
-        return;
-    switch (value.typeId()) {
-    case QMetaType::QString:
-        setText(column, *static_cast<const QString *>(value.constData()));
-        return;
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        setNumber(column, value.toDouble());
-        return;
-    case QMetaType::Bool:
-        setBool(column, value.toBool());
-        return;
-    case QMetaType::QDate:
-        setDate(column, *static_cast<const QDate *>(value.constData()));
-        return;
-    case QMetaType::QDateTime:
-        setDateTime(column, *static_cast<const QDateTime *>(value.constData()));
-        return;
-    case QMetaType::QTime:
-        setTime(column, *static_cast<const QTime *>(value.constData()));
-        return;
-    case QMetaType::QByteArray:
-        setText(column, QString::fromUtf8(*static_cast<const QByteArray *>(value.constData())));
-        return;
-    default:
-        setText(column, value.toString());
-        return;
-    }
+    writeVariantCell(*this, column, value);
 }
 
 void XlsWriter::setNumber(int column, double value)
