@@ -1,5 +1,10 @@
 #include "TfrmCPManage.h"
 
+#include "TfrmCPImport.h"
+#include "TfrmFolderUp.h"
+#include "common/WorkingDataset.h"
+#include "platform/ui/FileDialogs.h"
+
 namespace vorn {
 
 ProductBrowser::Options TfrmCPManage::archiveOptions(const ModuleContext &context)
@@ -21,12 +26,16 @@ ProductBrowser::Options TfrmCPManage::archiveOptions(const ModuleContext &contex
          true, true},
         {QStringLiteral("TBDel"), QStringLiteral("删除"), 17, self(&B::TBDelClick), true, true},
         {QStringLiteral("ToolButton1"), QStringLiteral("导出"), 53, self(&B::ToolButton1Click)},
+        {QStringLiteral("TBImport"), QStringLiteral("导入"), 104,
+         self(&TfrmCPManage::TBImportClick), context.settings().showImport, true},
         {QStringLiteral("ToolButton4"), QStringLiteral("标签打印"), 12,
          self(&TfrmCPManage::ToolButton4Click)},
         {QStringLiteral("ToolButton8"), QStringLiteral("标签预览"), 12,
          self(&TfrmCPManage::ToolButton8Click)},
         {QStringLiteral("ToolButton5"), QStringLiteral("图片上传"), 109, self(&B::ToolButton5Click),
          true, true},
+        {QStringLiteral("TBBatchUpload"), QStringLiteral("批量上传"), 109,
+         self(&TfrmCPManage::TBBatchUploadClick), context.settings().showImport, true},
         {QStringLiteral("ToolButton6"), QStringLiteral("图片下载"), 104, self(&B::ToolButton6Click),
          context.settings().showPictureDownload},
         {QStringLiteral("TBClose"), QStringLiteral("关闭"), 55, self(&B::TBCloseClick)},
@@ -110,6 +119,36 @@ void TfrmCPManage::ToolButton8Click()
     LabelRunOptions o;
     o.output = LabelRunOptions::Output::Preview;
     RunLabels(labelParts(), o);
+}
+
+void TfrmCPManage::TBImportClick()
+{
+    const QStringList chosen = FileDialogs::openFileNames(
+        this, QStringLiteral("导入"),
+        QStringLiteral("表格文件(*.xlsx *.xls *.csv)|*.xlsx;*.xls;*.csv|全部(*.*)|*.*"));
+    if (chosen.isEmpty())
+        return;
+    TfrmCPImport dialog(this, context());
+    dialog.FCategoryID = categories()->fieldText(u"CPID").trimmed();
+    if (!dialog.openFile(chosen.first()) || dialog.exec() != QDialog::Accepted)
+        return;
+    // The focused category is listed again with what was brought in.
+    if (!categories()->isEmpty())
+        cxDBTreeList1DblClick();
+}
+
+void TfrmCPManage::TBBatchUploadClick()
+{
+    const QString folder = FileDialogs::existingFolder(this, QStringLiteral("选择图片文件夹"));
+    if (folder.isEmpty())
+        return;
+    TfrmFolderUp dialog(this, context());
+    dialog.setFolder(folder);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // The picture ticks of the list are current again.
+    if (!categories()->isEmpty())
+        cxDBTreeList1DblClick();
 }
 
 } // namespace vorn

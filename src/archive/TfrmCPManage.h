@@ -14,8 +14,10 @@ class TfrmCPManage : public ProductBrowser
 public:
     TfrmCPManage(QWidget *owner, const ModuleContext &context);
 
-    Q_INVOKABLE void ToolButton4Click(); // 标签打印
-    Q_INVOKABLE void ToolButton8Click(); // 标签预览
+    Q_INVOKABLE void ToolButton4Click();   // 标签打印
+    Q_INVOKABLE void ToolButton8Click();   // 标签预览
+    Q_INVOKABLE void TBImportClick();      // 导入: products from a spreadsheet
+    Q_INVOKABLE void TBBatchUploadClick(); // 批量上传: pictures of many products from a folder
 
 private:
     static Options archiveOptions(const ModuleContext &context);

@@ -33,6 +33,7 @@ ModuleSettings ModuleSettings::read(const QString &iniPath)
     s.showStockButtons = flag(ini.readString(windows, QStringLiteral("ShowStockButtons")), false);
     s.showSampleTakingPictureButtons =
         flag(ini.readString(windows, QStringLiteral("ShowSampleTakingPictureButtons")), false);
+    s.showImport = flag(ini.readString(windows, QStringLiteral("ShowImport")), true);
     s.fileStoreUser =
         fromEnvironmentOr("VORN_FILESTORE_USER", ini.readString(store, QStringLiteral("User")));
     s.fileStorePassword = fromEnvironmentOr("VORN_FILESTORE_PASSWORD",

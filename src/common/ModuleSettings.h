@@ -13,6 +13,9 @@ struct ModuleSettings
     bool showPictureDownload = false;            // [Windows] ShowPictureDownload
     bool showStockButtons = false;               // [Windows] ShowStockButtons
     bool showSampleTakingPictureButtons = false; // [Windows] ShowSampleTakingPictureButtons
+    // The archive's import of products from spreadsheets and pictures from a folder; shown
+    // unless switched off.
+    bool showImport = true; // [Windows] ShowImport
 
     // The picture store: its account (VORN_FILESTORE_USER / _PASSWORD override the file),
     // whether a TLS server's certificate is checked, a certificate authority file to check it
