@@ -270,7 +270,8 @@ TEST_P(ArchiveWindowTest, RefreshGoesToTheFirstCategory)
 TEST_P(ArchiveWindowTest, ReadOnlyHidesTheEditingButtonsAndTheDeleteKeyDeletesNothing)
 {
     open(QStringLiteral("1"));
-    for (const char *b : {"TBAdd", "TBDel", "ToolButton3", "ToolButton5"})
+    for (const char *b :
+         {"TBAdd", "TBDel", "ToolButton3", "ToolButton5", "TBImport", "TBBatchUpload"})
         EXPECT_FALSE(button(b)->isVisible()) << b;
     EXPECT_TRUE(button("ToolButton7")->isVisible());
     EXPECT_FALSE(button("ToolButton6")->isVisible()) << "图片下载 stays hidden";
@@ -281,6 +282,27 @@ TEST_P(ArchiveWindowTest, ReadOnlyHidesTheEditingButtonsAndTheDeleteKeyDeletesNo
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(numbers().size(), 3);
     EXPECT_EQ(value(QStringLiteral("select count(*) from CP_YDang")).toInt(), 5);
+}
+
+// 导入 and 批量上传 stand beside 导出 and 图片上传 unless VORN.ini switches them off; a file
+// choice that is cancelled opens nothing.
+TEST_P(ArchiveWindowTest, TheImportButtonsShowUnlessSwitchedOff)
+{
+    open();
+    EXPECT_TRUE(button("TBImport")->isVisible());
+    EXPECT_TRUE(button("TBBatchUpload")->isVisible());
+    FileChooser files; // no answer: cancelled
+    button("TBImport")->click();
+    button("TBBatchUpload")->click();
+    ASSERT_EQ(files.asked().size(), 2);
+    EXPECT_EQ(files.asked()[0].filter,
+              QStringLiteral("表格文件(*.xlsx *.xls *.csv)|*.xlsx;*.xls;*.csv|全部(*.*)|*.*"));
+    EXPECT_TRUE(messages.empty());
+    window.reset();
+    session.settings.showImport = false;
+    open();
+    EXPECT_FALSE(button("TBImport")->isVisible());
+    EXPECT_FALSE(button("TBBatchUpload")->isVisible());
 }
 
 TEST_P(ArchiveWindowTest, DeleteAsksAndKeepsProductsWithHistory)
