@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPrintPreviewDialog>
@@ -90,6 +91,31 @@ void photographPreview(QWidget *window, const char *handler, const QString &stem
     QMetaObject::invokeMethod(window, handler);
 }
 
+// Runs 导入 of the archive over `sample`: the file is chosen in the file dialog as a user
+// would choose it, and the import window's preview is photographed and closed unwritten.
+void photographImport(QWidget *archive, const QString &sample, const QString &path,
+                      QTextStream &out)
+{
+    QTimer::singleShot(0, archive, [archive, sample, path, &out] {
+        auto *files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!files)
+            return;
+        files->selectFile(sample);
+        QTimer::singleShot(0, archive, [path, &out] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            dialog->resize(1280, 560);
+            settle();
+            dialog->grab().save(path);
+            out << path << Qt::endl;
+            dialog->reject();
+        });
+        files->accept();
+    });
+    QMetaObject::invokeMethod(archive, "TBImportClick");
+}
+
 // Ticks the 选择 box of the focused row of the window's product list (the grid is neither
 // sorted nor grouped on the tour, so its rows are the list's rows).
 void tickFocusedRow(QWidget *window)
@@ -132,6 +158,11 @@ int runTour(HostWindow *host, const QString &folder)
                 tickFocusedRow(archive);
                 photographPreview(archive, "ToolButton8Click",
                                   folder + QStringLiteral("/kind2-label"), out);
+                // The preview of a spreadsheet brought in with 导入 (scripts/demo writes it).
+                const QString sample = folder + QStringLiteral("/导入样例.csv");
+                if (QFile::exists(sample))
+                    photographImport(archive, sample, folder + QStringLiteral("/kind2-import.png"),
+                                     out);
             }
         }
         if (kind == 4) {
