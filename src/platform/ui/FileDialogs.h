@@ -16,7 +16,12 @@ public:
     virtual QString saveFileName(const QString &caption, const QString &proposedName,
                                  const QString &filter, bool confirmOverwrite) = 0;
     virtual QStringList openFileNames(const QString &caption, const QString &filter) = 0;
-    virtual QString existingFolder(const QString &caption) = 0;
+    // A stand-in that chooses no folders answers as a user who cancels.
+    virtual QString existingFolder(const QString &caption)
+    {
+        Q_UNUSED(caption);
+        return {};
+    }
 };
 
 namespace FileDialogs {
