@@ -32,6 +32,18 @@ int fieldIndex(const char *name)
     return ProductImportFields::indexOf(QString::fromLatin1(name));
 }
 
+// What each field's column holds, looked up once: every cell of every row is held to it.
+const ColumnCapacity &capacityOf(int field)
+{
+    static const QList<ColumnCapacity> capacities = [] {
+        QList<ColumnCapacity> c;
+        for (const ImportField &f : ProductImportFields::all())
+            c.append(Schema::capacity(table(), f.field));
+        return c;
+    }();
+    return capacities[field];
+}
+
 // "nan", "inf" and their kin read as numbers to a C library but are no width or weight.
 bool notANumberWord(const QString &text)
 {
@@ -157,7 +169,7 @@ ProductImport::RowValues ProductImport::rowValues(const QStringList &cells,
         case Kind::Number: {
             if (v.isEmpty())
                 break;
-            const ColumnCapacity column = Schema::capacity(table(), f.field);
+            const ColumnCapacity &column = capacityOf(fi);
             const ParsedNumber n = parseNumber(v, column);
             if (n.status == ParsedNumber::Status::NotANumber ||
                 n.status == ParsedNumber::Status::NotWhole) {
@@ -173,7 +185,7 @@ ProductImport::RowValues ProductImport::rowValues(const QStringList &cells,
         }
         }
         if (!f.isCategory()) {
-            const int length = Schema::capacity(table(), f.field).length;
+            const int length = capacityOf(fi).length;
             if (length > 0 && v.size() > length) {
                 refuse(QStringLiteral("长度超过 %1 个字符").arg(length), f);
                 continue;
@@ -428,8 +440,10 @@ ProductImport::Result ProductImport::write(const ImportSheet &sheet, const Plan 
             if (adding > 0 &&
                 !GetSerialNumbers(q, keys, QString(), QStringLiteral("CP_YDang"), 4, adding))
                 throw StoreRefusal<Outcome>{Outcome::NoSerial};
-            const QString insert = insertSql(m_connection->engine());
-            const QString update = updateSql();
+            // One statement of each kind, bound afresh for every row.
+            Query insert(m_connection), update(m_connection);
+            insert.setSql(insertSql(m_connection->engine()));
+            update.setSql(updateSql());
             int nextKey = 0;
             for (int k = 0; k < total; ++k) {
                 if (progress && k % kProgressStep == 0 && !progress(k, total))
@@ -438,8 +452,7 @@ ProductImport::Result ProductImport::write(const ImportSheet &sheet, const Plan 
                 const RowValues v = rowValues(sheet.cells(row.row), plan.mapping, plan.options);
                 const QString &number = v.values[numberField];
                 const bool isNew = row.status == Status::New;
-                Query cmd(m_connection);
-                cmd.setSql(isNew ? insert : update);
+                Query &cmd = isNew ? insert : update;
                 cmd.bindValue(QStringLiteral(":CYID"), isNew ? keys[nextKey++] : row.productId);
                 cmd.bindValue(QStringLiteral(":CYType"),
                               row.categoryId.isEmpty() ? nullText() : QVariant(row.categoryId));

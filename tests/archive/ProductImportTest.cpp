@@ -38,7 +38,7 @@ using Table = QList<QStringList>;
 //   2 new (unit completion, price per metre, category by name)   3 an update of A100's width
 //   4 no number   5 a price that is no number   6 an unknown category   7 a number of 51
 //   characters   8 a repeat of row 9's number   9 that number   10 unchanged A101
-//   11 new, full-width digits, category by path   12 an ambiguous category name
+//   11 new, inches, a full-width price, category by path   12 an ambiguous category name
 const Table &standardTable()
 {
     static const Table t{
@@ -54,7 +54,7 @@ const Table &standardTable()
         {u("A600"), u("一")},
         {u("A600"), u("二")},
         {u("A101"), u("全棉府绸"), u("150"), u("120"), u("30.5")},
-        {u("A500"), u("弹力布"), u("58\""), u("２００"), u("３０"), u("面料/化纤")},
+        {u("A500"), u("弹力布"), u("58\""), u("200"), u("３０"), u("面料/化纤")},
         {u("A700"), u("府绸布"), QString(), QString(), QString(), u("府绸")},
     };
     return t;
@@ -265,6 +265,20 @@ TEST_P(ProductImportTest, EveryKindOfFileChecksAndWritesTheSameRows)
         ASSERT_TRUE(w->openFile(file(k.name)));
         expectStandardPlan(*w);
         EXPECT_TRUE(w->summary().contains(u("不导入的列：颜色代码"))) << w->summary().toStdString();
+    }
+
+    // A workbook of several sheets offers each; the rows are the chosen sheet's.
+    if (openpyxl) {
+        auto w = window();
+        ASSERT_TRUE(w->openFile(file("shared.xlsx")));
+        auto *sheets = w->findChild<QComboBox *>(QStringLiteral("SheetBox"));
+        ASSERT_TRUE(sheets);
+        EXPECT_EQ(sheets->count(), 2);
+        EXPECT_EQ(sheets->itemText(1), u("空表"));
+        w->selectSheet(1);
+        EXPECT_TRUE(w->plan().rows.isEmpty());
+        w->selectSheet(0);
+        EXPECT_EQ(w->plan().rows.size(), standardPlan().size());
     }
 
     // Written from the GBK file, with the updates: the entry dialog's values.
