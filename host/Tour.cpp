@@ -111,7 +111,8 @@ void photographImport(QWidget *archive, const QString &sample, const QString &pa
             out << path << Qt::endl;
             dialog->reject();
         });
-        files->accept();
+        // QFileDialog keeps accept() to itself; as a dialog it takes it as a click on 打开.
+        static_cast<QDialog *>(files)->accept();
     });
     QMetaObject::invokeMethod(archive, "TBImportClick");
 }
