@@ -44,14 +44,6 @@ const ColumnCapacity &capacityOf(int field)
     return capacities[field];
 }
 
-// "nan", "inf" and their kin read as numbers to a C library but are no width or weight.
-bool notANumberWord(const QString &text)
-{
-    static const QRegularExpression word(QStringLiteral("^[+-]?(nan|inf|infinity)$"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    return word.match(text).hasMatch();
-}
-
 double round4(double v)
 {
     return std::round(v * 10000.0) / 10000.0;
@@ -63,15 +55,24 @@ QString numberText(double v)
 }
 
 // The price per metre from the values a row writes, the product's own standing in for the
-// ones the row leaves empty.
-double priceM(const QStringList &values, const QString &kg, const QString &width,
-              const QString &weight, bool inches)
+// ones the row leaves empty; as its column keeps it (four decimals), or unread when the column
+// cannot hold it.
+ParsedNumber priceM(const QStringList &values, const QString &kg, const QString &width,
+                    const QString &weight, bool inches)
 {
     static const int k = fieldIndex("CYPriceKg"), w = fieldIndex("CYMF"), g = fieldIndex("CYKZ");
     auto pick = [&](int f, const QString &own) { return values[f].isEmpty() ? own : values[f]; };
     const QString kgText = pick(k, kg);
-    return ProductUnits::pricePerMetre(kgText.isEmpty() ? QVariant(0.0) : QVariant(kgText),
-                                       pick(w, width), pick(g, weight), inches);
+    const double price =
+        ProductUnits::pricePerMetre(kgText.isEmpty() ? QVariant(0.0) : QVariant(kgText),
+                                    pick(w, width), pick(g, weight), inches);
+    return numberForColumn(price, Schema::capacity(table(), QStringLiteral("CYPriceM")));
+}
+
+QString priceMRefusal(const ParsedNumber &price)
+{
+    return numberRefusalText(price, QStringLiteral("米价"),
+                             Schema::capacity(table(), QStringLiteral("CYPriceM")));
 }
 
 QString insertSql(Engine engine)
@@ -159,7 +160,7 @@ ProductImport::RowValues ProductImport::rowValues(const QStringList &cells,
             break;
         case Kind::Width:
         case Kind::Weight:
-            if (notANumberWord(v)) {
+            if (ProductUnits::spellsNoNumber(v)) {
                 refuse(f.caption + QStringLiteral("不是数字"), f);
                 continue;
             }
@@ -358,7 +359,13 @@ ProductImport::Plan ProductImport::plan(const ImportSheet &sheet, const QList<in
                     row.reason = QStringLiteral("没有选择类别");
                     continue;
                 }
-                row.priceM = priceM(values, {}, {}, {}, options.inches);
+                const ParsedNumber price = priceM(values, {}, {}, {}, options.inches);
+                if (!price.ok()) {
+                    row.status = Status::Refused;
+                    row.reason = priceMRefusal(price);
+                    continue;
+                }
+                row.priceM = price.value.toDouble();
                 row.priceMSet = true;
                 continue;
             }
@@ -384,8 +391,15 @@ ProductImport::Plan ProductImport::plan(const ImportSheet &sheet, const QList<in
             static const int k = fieldIndex("CYPriceKg"), w = fieldIndex("CYMF"),
                              g = fieldIndex("CYKZ");
             if (!values[k].isEmpty() || !values[w].isEmpty() || !values[g].isEmpty()) {
-                row.priceM = priceM(values, q.fieldText(u"CYPriceKg"), q.fieldText(u"CYMF"),
-                                    q.fieldText(u"CYKZ"), options.inches);
+                const ParsedNumber price =
+                    priceM(values, q.fieldText(u"CYPriceKg"), q.fieldText(u"CYMF"),
+                           q.fieldText(u"CYKZ"), options.inches);
+                if (!price.ok()) {
+                    row.status = Status::Refused;
+                    row.reason = priceMRefusal(price);
+                    continue;
+                }
+                row.priceM = price.value.toDouble();
                 row.priceMSet = true;
                 if (q.fieldIsNull(u"CYPriceM") ||
                     round4(q.fieldValue(u"CYPriceM").toDouble()) != round4(row.priceM))

@@ -38,7 +38,8 @@ using Table = QList<QStringList>;
 //   2 new (unit completion, price per metre, category by name)   3 an update of A100's width
 //   4 no number   5 a price that is no number   6 an unknown category   7 a number of 51
 //   characters   8 a repeat of row 9's number   9 that number   10 unchanged A101
-//   11 new, inches, a full-width price, category by path   12 an ambiguous category name
+//   11 new, full-width digits, category by path   12 a price per metre past its column
+//   13 an ambiguous category name
 const Table &standardTable()
 {
     static const Table t{
@@ -54,7 +55,8 @@ const Table &standardTable()
         {u("A600"), u("一")},
         {u("A600"), u("二")},
         {u("A101"), u("全棉府绸"), u("150"), u("120"), u("30.5")},
-        {u("A500"), u("弹力布"), u("58\""), u("200"), u("３０"), u("面料/化纤")},
+        {u("A500"), u("弹力布"), u("58\""), u("２００"), u("３０"), u("面料/化纤")},
+        {u("A900"), u("天价布"), u("1000"), u("1000"), u("99999999999999")},
         {u("A700"), u("府绸布"), QString(), QString(), QString(), u("府绸")},
     };
     return t;
@@ -79,7 +81,8 @@ const QList<Expected> &standardPlan()
         {9, Status::Refused, "文件中编号重复：第 8 行与第 9 行"},
         {10, Status::Unchanged, ""},
         {11, Status::New, ""},
-        {12, Status::Refused, "类别名称不唯一：府绸（请写出路径，如“棉布/府绸”）"},
+        {12, Status::Refused, "米价超出范围（整数部分最多14位）！"},
+        {13, Status::Refused, "类别名称不唯一：府绸（请写出路径，如“棉布/府绸”）"},
     };
     return p;
 }
@@ -288,7 +291,7 @@ TEST_P(ProductImportTest, EveryKindOfFileChecksAndWritesTheSameRows)
     const int before = products();
     w->ImportClick();
     ASSERT_EQ(messages.texts(),
-              QStringList{u("导入完成：新增 2 条，更新 1 条，不变 1 条，拒绝 7 条")});
+              QStringList{u("导入完成：新增 2 条，更新 1 条，不变 1 条，拒绝 8 条")});
     EXPECT_EQ(w->result(), QDialog::Accepted);
     EXPECT_EQ(products(), before + 2);
     EXPECT_EQ(field("A200", "CYMF"), u("150CM"));
@@ -411,7 +414,7 @@ TEST_P(ProductImportTest, RefusedRowsAreExportedWithTheirReasons)
     EXPECT_EQ(messages.texts(), QStringList{u("成功导出!")});
     const QJsonObject book = xlsxreadback::readBack(out);
     const QJsonArray rows = book[u("rows")].toArray();
-    ASSERT_EQ(rows.size(), 1 + 7);
+    ASSERT_EQ(rows.size(), 1 + 8);
     EXPECT_EQ(xlsxreadback::cellValue(book, 0, 0).toString(), u("产品编号"));
     EXPECT_EQ(xlsxreadback::cellValue(book, 0, 8).toString(), u("问题"));
     EXPECT_EQ(xlsxreadback::cellValue(book, 2, 0).toString(), u("A300"));
@@ -419,7 +422,7 @@ TEST_P(ProductImportTest, RefusedRowsAreExportedWithTheirReasons)
     // Mended, the file imports: its reason column is left out.
     auto again = window();
     ASSERT_TRUE(again->openFile(out));
-    EXPECT_EQ(again->plan().rows.size(), 7);
+    EXPECT_EQ(again->plan().rows.size(), 8);
     EXPECT_TRUE(again->summary().contains(u("不导入的列：颜色代码、问题")))
         << again->summary().toStdString();
 }
