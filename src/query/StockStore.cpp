@@ -127,8 +127,9 @@ StockStore::Added StockStore::add(const QString &sampleId, const QString &direct
     return added;
 }
 
-void StockStore::setDate(const QString &movementId, const QDate &date, const QString &operatorName)
+bool StockStore::setDate(const QString &movementId, const QDate &date, const QString &operatorName)
 {
+    bool found = false;
     m_connection->withTransaction([&] {
         Query cmd(m_connection);
         const QDateTime now = GetServerDateTime(cmd);
@@ -142,12 +143,15 @@ void StockStore::setDate(const QString &movementId, const QDate &date, const QSt
         cmd.bindValue(QStringLiteral(":Edittime"), now);
         cmd.bindValue(QStringLiteral(":CRID"), movementId.trimmed());
         cmd.execSql();
+        found = cmd.numRowsAffected() > 0;
     });
+    return found;
 }
 
-void StockStore::setQuantity(const QString &movementId, const QString &sampleId, double quantity,
+bool StockStore::setQuantity(const QString &movementId, const QString &sampleId, double quantity,
                              const QString &operatorName)
 {
+    bool found = false;
     m_connection->withTransaction([&] {
         lockSample(sampleId);
         Query cmd(m_connection);
@@ -161,8 +165,12 @@ void StockStore::setQuantity(const QString &movementId, const QString &sampleId,
         cmd.bindValue(QStringLiteral(":Edittime"), now);
         cmd.bindValue(QStringLiteral(":CRID"), movementId.trimmed());
         cmd.execSql();
-        recompute(sampleId);
+        found = cmd.numRowsAffected() > 0;
+        // Nothing changed, so the stock total stands as it is.
+        if (found)
+            recompute(sampleId);
     });
+    return found;
 }
 
 void StockStore::remove(const QString &movementId, const QString &sampleId)
@@ -177,18 +185,23 @@ void StockStore::remove(const QString &movementId, const QString &sampleId)
     });
 }
 
-int StockStore::removeUndated(const QString &sampleId, const QString &direction)
+int StockStore::removeUndated(const QStringList &movementIds, const QString &sampleId)
 {
     int removed = 0;
+    if (movementIds.isEmpty())
+        return removed;
     m_connection->withTransaction([&] {
         lockSample(sampleId);
         Query cmd(m_connection);
-        cmd.setSql(QStringLiteral("delete from CK_YP_CR where CRTime is null and CYID=:CYID "
-                                  "and CRType=:CRType"));
-        cmd.bindValue(QStringLiteral(":CYID"), sampleId.trimmed());
-        cmd.bindValue(QStringLiteral(":CRType"), direction.trimmed());
-        cmd.execSql();
-        removed = cmd.numRowsAffected();
+        // Dated meanwhile, the movement is a booking and stays.
+        cmd.setSql(QStringLiteral("delete from CK_YP_CR where CRID=:CRID and CYID=:CYID "
+                                  "and CRTime is null"));
+        for (const QString &id : movementIds) {
+            cmd.bindValue(QStringLiteral(":CRID"), id.trimmed());
+            cmd.bindValue(QStringLiteral(":CYID"), sampleId.trimmed());
+            cmd.execSql();
+            removed += cmd.numRowsAffected();
+        }
         // A quantity on a removed row must not stay in the stock total.
         recompute(sampleId);
     });

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 
@@ -52,17 +53,22 @@ public:
               const std::function<bool(Query &row)> &copyBack);
 
     // The movement's date (a null date writes NULL), with Editer and the server's Edittime.
-    void setDate(const QString &movementId, const QDate &date, const QString &operatorName);
+    // False when the movement no longer exists (another workstation deleted it): nothing is
+    // written.
+    [[nodiscard]] bool setDate(const QString &movementId, const QDate &date,
+                               const QString &operatorName);
     // The movement's quantity, with Editer and Edittime; KCQty of the sample recomputed. A
     // change that would give the sample a stock total KCQty cannot hold is refused with
-    // DbError (the user's message) and nothing is written; so is a delete.
-    void setQuantity(const QString &movementId, const QString &sampleId, double quantity,
-                     const QString &operatorName);
+    // DbError (the user's message) and nothing is written; so is a delete. False when the
+    // movement no longer exists: nothing is written.
+    [[nodiscard]] bool setQuantity(const QString &movementId, const QString &sampleId,
+                                   double quantity, const QString &operatorName);
     // Deletes a movement; KCQty of the sample recomputed.
     void remove(const QString &movementId, const QString &sampleId);
-    // Deletes the sample's movements of one direction that have no date; KCQty recomputed.
-    // Answers how many went.
-    int removeUndated(const QString &sampleId, const QString &direction);
+    // Deletes those of `movementIds` (the movements one window booked) that still have no
+    // date; KCQty recomputed. Any other undated movement of the sample is left alone: it may
+    // be a booking another workstation is still typing. Answers how many went.
+    int removeUndated(const QStringList &movementIds, const QString &sampleId);
 
     // The quantity a movement holds now: NULL when it has none or no longer exists.
     QVariant quantityOf(const QString &movementId);

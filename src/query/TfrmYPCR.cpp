@@ -249,6 +249,7 @@ bool TfrmYPCR::AddMovement()
     switch (added.result) {
     case StockStore::AddResult::Added:
         CDS_HZ->setFieldValue(u"CRID", added.movementId);
+        m_booked.append(added.movementId);
         return true;
     case StockStore::AddResult::NoNumber:
         tell(QStringLiteral("取最大号失败！"));
@@ -309,8 +310,8 @@ void TfrmYPCR::cxGridDBColumn1PropertiesEditValueChanged(const QString &text)
     CDS_HZ->setFieldValue(u"CRTime", date.isValid() ? QVariant(date) : QVariant());
     CDS_HZ->post();
     const QString id = CDS_HZ->fieldText(u"CRID").trimmed();
-    if (!id.isEmpty())
-        m_store.setDate(id, date, context().session().operatorName);
+    if (!id.isEmpty() && !m_store.setDate(id, date, context().session().operatorName))
+        movementGone(id);
 }
 
 void TfrmYPCR::cxGridDBColumn5PropertiesEditValueChanged(const QString &text)
@@ -328,8 +329,9 @@ void TfrmYPCR::cxGridDBColumn5PropertiesEditValueChanged(const QString &text)
     if (id.isEmpty())
         return;
     try {
-        m_store.setQuantity(id, CDS_HZ->fieldText(u"CYID"), quantity.toDouble(),
-                            context().session().operatorName);
+        if (!m_store.setQuantity(id, CDS_HZ->fieldText(u"CYID"), quantity.toDouble(),
+                                 context().session().operatorName))
+            movementGone(id);
     } catch (const std::exception &) {
         // Nothing was written (a stock total too large, the database in trouble): the cell
         // shows again what the movement holds, and the user is told why.
@@ -338,6 +340,25 @@ void TfrmYPCR::cxGridDBColumn5PropertiesEditValueChanged(const QString &text)
         CDS_HZ->post();
         throw;
     }
+}
+
+void TfrmYPCR::movementGone(const QString &movementId)
+{
+    warn(QStringLiteral("保存失败!\n该记录已被其他用户删除。"));
+    // Taken off once the cell's edit has ended: the grid is still committing it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, movementId] {
+            const int column = CDS_HZ->fieldIndex(u"CRID");
+            for (int row = 0; row < CDS_HZ->recordCount(); ++row) {
+                if (CDS_HZ->text(row, column).trimmed() == movementId) {
+                    CDS_HZ->setRecNo(row);
+                    CDS_HZ->deleteRow();
+                    return;
+                }
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 // ---- delete and close --------------------------------------------------------------------
@@ -357,7 +378,7 @@ void TfrmYPCR::TBDelClick()
 void TfrmYPCR::TBCloseClick()
 {
     SaveGridLayout(layoutName(), cxGrid2, SampleLayoutFolder());
-    m_store.removeUndated(FSampleID, FMoveType);
+    m_store.removeUndated(m_booked, FSampleID);
     close();
 }
 

@@ -20,7 +20,9 @@ class WorkingDataset;
 // ("出库"). Opening it books one new movement at once, which the user completes with a date
 // and a quantity in the grid; every cell edit is written at once, and every change of a
 // quantity and every delete recomputes the sample's stock quantity on the server. 关闭 removes
-// the sample's movements of this direction that were left without a date.
+// the movement this window booked when it was left without a date; another window's undated
+// movement is a booking still being typed elsewhere and stays. A cell written after its
+// movement was deleted elsewhere says so and leaves the grid.
 class TfrmYPCR : public ModuleDialog
 {
     Q_OBJECT
@@ -64,8 +66,12 @@ private:
     void buildGrid();
     void setDefaultRange();
     void rebuildMovements();
+    // The movement of the current row was deleted elsewhere: the user is told that nothing
+    // was saved, and the row leaves the grid.
+    void movementGone(const QString &movementId);
 
     StockStore m_store;
+    QStringList m_booked; // the movements this window booked, for 关闭 to remove when undated
     QToolBar *ToolBar1;
     QToolButton *TBRafresh;
     QToolButton *ToolButton2;

@@ -15,10 +15,12 @@
 #include "platform/ui/GridColumn.h"
 #include "query/TfrmYPCR.h"
 
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QFile>
 #include <QLineEdit>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace vorn;
@@ -376,8 +378,9 @@ TEST_P(StockWindowTest, AnUndatedRowLeavesTheListOnRefreshButCountsUntilCloseRem
     EXPECT_EQ(stockOf(QStringLiteral("S1")), 20.0);
 }
 
-TEST_P(StockWindowTest, CloseRemovesOnlyThisSamplesUndatedRowsOfThisDirection)
+TEST_P(StockWindowTest, CloseRemovesOnlyTheUndatedMovementThisWindowBooked)
 {
+    // Undated movements of other windows: bookings that may still be being typed elsewhere.
     addMovement(QStringLiteral("U-S1-IN"), QStringLiteral("S1"), kIn, 2, noDate());
     addMovement(QStringLiteral("U-S1-OUT"), QStringLiteral("S1"), kOut, 1, noDate());
     addMovement(QStringLiteral("U-S2-IN"), QStringLiteral("S2"), kIn, 3, noDate());
@@ -392,6 +395,9 @@ TEST_P(StockWindowTest, CloseRemovesOnlyThisSamplesUndatedRowsOfThisDirection)
     EXPECT_FALSE(QFile::exists(layoutFile()));
 
     open(QStringLiteral("S1"), kIn);
+    const QString own = idAt(lastRow());
+    typeQuantity(lastRow(), QStringLiteral("4"));
+    ASSERT_EQ(stockOf(QStringLiteral("S1")), 15.0);
     click("TBClose");
     QStringList left;
     Query q(&connection());
@@ -399,12 +405,107 @@ TEST_P(StockWindowTest, CloseRemovesOnlyThisSamplesUndatedRowsOfThisDirection)
     q.open();
     for (q.first(); !q.eof(); q.next())
         left << q.fieldText(u"CRID");
-    EXPECT_EQ(left, (QStringList{QStringLiteral("D-S1-IN"), QStringLiteral("U-S1-OUT"),
-                                 QStringLiteral("U-S2-IN")}));
-    EXPECT_FALSE(left.contains(first));
-    EXPECT_EQ(stockOf(QStringLiteral("S1")), 9.0);
+    QStringList kept{QStringLiteral("D-S1-IN"), first, QStringLiteral("U-S1-IN"),
+                     QStringLiteral("U-S1-OUT"), QStringLiteral("U-S2-IN")};
+    kept.sort();
+    EXPECT_EQ(left, kept);
+    EXPECT_FALSE(left.contains(own));
+    // Its quantity left the stock with it.
+    EXPECT_EQ(stockOf(QStringLiteral("S1")), 11.0);
     EXPECT_EQ(stockOf(QStringLiteral("S2")), 3.0);
     EXPECT_TRUE(QFile::exists(layoutFile()));
+
+    // Dated before 关闭, the booking stays.
+    open(QStringLiteral("S1"), kIn);
+    const QString dated = idAt(lastRow());
+    pickDate(lastRow(), today);
+    click("TBClose");
+    EXPECT_EQ(movementCount(QStringLiteral("CRID='") + dated + QStringLiteral("'")), 1);
+    EXPECT_TRUE(messages.empty()) << messages.texts().join(u'|').toStdString();
+}
+
+TEST_P(StockWindowTest, AnotherWorkstationsCloseLeavesTheBookingThisWindowIsTyping)
+{
+    // A has typed a quantity and no date yet when B books the same sample and leaves with 关闭.
+    open(QStringLiteral("S1"), kIn);
+    const QString a = idAt(lastRow());
+    typeQuantity(lastRow(), QStringLiteral("20"));
+    std::unique_ptr<Connection> other = db().openSession();
+    std::unique_ptr<TfrmYPCR> b = openWindow(QStringLiteral("S1"), kIn, other.get());
+    const int bRow = b->movements()->recordCount() - 1;
+    const QString bId = b->movements()->text(bRow, b->movements()->fieldIndex(u"CRID"));
+    pickDateInCell(b->grid(), bRow, QStringLiteral("cxGridDBColumn1"), today);
+    typeIntoCell(b->grid(), bRow, QStringLiteral("cxGridDBColumn5"), QStringLiteral("7"));
+    b->button(QStringLiteral("TBClose"))->click();
+    b.reset();
+    EXPECT_EQ(column(a, "CRQty").toDouble(), 20.0);
+    EXPECT_EQ(stockOf(QStringLiteral("S1")), 27.0);
+
+    pickDate(lastRow(), today);
+    click("TBClose");
+    EXPECT_TRUE(messages.empty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_EQ(column(a, "CRTime").toDate(), today);
+    EXPECT_EQ(column(bId, "CRQty").toDouble(), 7.0);
+    EXPECT_EQ(movementCount(), 2);
+    EXPECT_EQ(stockOf(QStringLiteral("S1")), 27.0);
+}
+
+TEST_P(StockWindowTest, ACellWrittenAfterItsMovementWasDeletedElsewhereSaysSo)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(int row)> write;
+    };
+    const Case cases[] = {
+        {"quantity", [this](int row) { typeQuantity(row, QStringLiteral("8")); }},
+        {"date", [this](int row) { pickDate(row, today.addDays(-1)); }},
+    };
+    std::unique_ptr<Connection> other = db().openSession();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        execWith(connection(), QStringLiteral("delete from CK_YP_CR"));
+        execWith(connection(), QStringLiteral("update CP_YDang set KCQty=0"));
+        addMovement(QStringLiteral("KEPT"), QStringLiteral("S1"), kIn, 3, today);
+        open(QStringLiteral("S1"), kIn);
+        const int row = lastRow();
+        const QString a = idAt(row);
+        pickDate(row, today);
+        typeQuantity(row, QStringLiteral("5"));
+        ASSERT_EQ(stockOf(QStringLiteral("S1")), 8.0);
+
+        // B lists A's dated movement and deletes it.
+        std::unique_ptr<TfrmYPCR> b = openWindow(QStringLiteral("S1"), kIn, other.get());
+        WorkingDataset *bRows = b->movements();
+        bool listed = false;
+        for (int r = 0; r < bRows->recordCount() && !listed; ++r) {
+            if (bRows->text(r, bRows->fieldIndex(u"CRID")) == a) {
+                bRows->setRecNo(r);
+                listed = true;
+            }
+        }
+        ASSERT_TRUE(listed);
+        messages.answerNext(MsgAnswer::Yes);
+        b->button(QStringLiteral("TBDel"))->click();
+        b->button(QStringLiteral("TBClose"))->click();
+        b.reset();
+        ASSERT_EQ(movementCount(), 1);
+        ASSERT_EQ(stockOf(QStringLiteral("S1")), 3.0);
+
+        messages.clear();
+        c.write(row);
+        EXPECT_EQ(messages.texts(),
+                  QStringList{QStringLiteral("保存失败!\n该记录已被其他用户删除。")});
+        EXPECT_EQ(messages.last().title, QStringLiteral("提示"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(listedIds(), QStringList{QStringLiteral("KEPT")});
+        EXPECT_EQ(movementCount(), 1);
+        EXPECT_EQ(stockOf(QStringLiteral("S1")), 3.0);
+        messages.clear();
+        click("TBClose");
+        EXPECT_TRUE(messages.empty()) << messages.texts().join(u'|').toStdString();
+        EXPECT_EQ(movementCount(), 1);
+    }
 }
 
 TEST_P(StockWindowTest, TheRangeIncludesBothEndDays)
