@@ -30,14 +30,16 @@ TEST_P(StockStoreTest, AChangeThatWaitsForAnotherOneCountsItsQuantity)
 
     // The first change is made and not yet committed when the second one starts.
     c.beginTransaction();
-    StockStore(&c).setQuantity(QStringLiteral("IN-A"), QStringLiteral("S1"), 5,
-                               QStringLiteral("甲"));
+    ASSERT_TRUE(StockStore(&c).setQuantity(QStringLiteral("IN-A"), QStringLiteral("S1"), 5,
+                                           QStringLiteral("甲")));
     std::string failure;
     std::thread second([&] {
         try {
             std::unique_ptr<Connection> other = db().openSession();
-            StockStore(other.get())
-                .setQuantity(QStringLiteral("IN-B"), QStringLiteral("S1"), 3, QStringLiteral("乙"));
+            if (!StockStore(other.get())
+                     .setQuantity(QStringLiteral("IN-B"), QStringLiteral("S1"), 3,
+                                  QStringLiteral("乙")))
+                failure = "IN-B was not found";
         } catch (const std::exception &e) {
             failure = e.what();
         }
