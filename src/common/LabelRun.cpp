@@ -7,9 +7,13 @@
 #include "platform/report/ReportPrinting.h"
 #include "platform/ui/Messages.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QWidget>
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -38,6 +42,74 @@ public:
 
 private:
     WorkingDataset *m_set;
+};
+
+// The progress of a long run with its 取消: shown once the run has taken a moment and more
+// labels remain, over the window the run belongs to, which takes no input meanwhile.
+class RunProgress
+{
+public:
+    RunProgress(QWidget *near, qint64 total, LabelRunOptions::Output output) : m_total(total)
+    {
+        if (total < 2 || !qobject_cast<QApplication *>(QCoreApplication::instance()))
+            return;
+        switch (output) {
+        case LabelRunOptions::Output::Print:
+        case LabelRunOptions::Output::PrintWithDialog:
+            m_what = QStringLiteral("正在打印标签");
+            break;
+        case LabelRunOptions::Output::Preview:
+            m_what = QStringLiteral("正在准备标签预览");
+            break;
+        case LabelRunOptions::Output::Pdf:
+            m_what = QStringLiteral("正在生成标签");
+            break;
+        }
+        m_dialog = new QProgressDialog(near ? near->window() : QApplication::activeWindow());
+        m_dialog->setObjectName(QStringLiteral("LabelProgress"));
+        m_dialog->setWindowTitle(QStringLiteral("提示"));
+        m_dialog->setCancelButtonText(QStringLiteral("取消"));
+        m_dialog->setWindowModality(Qt::WindowModal);
+        m_dialog->setMinimumDuration(ShowAfterMs);
+        m_dialog->setAutoClose(false);
+        m_dialog->setAutoReset(false);
+        // The dialog works in thousandths, so that any number of labels fits its range.
+        m_dialog->setRange(0, 1000);
+        m_dialog->setLabelText(text(0));
+        m_dialog->setValue(0); // the clock of "a moment" starts here
+    }
+    ~RunProgress() { close(); }
+
+    // False once 取消 has been pressed.
+    bool step(qint64 done)
+    {
+        if (!m_dialog)
+            return true;
+        if (m_dialog->isVisible())
+            m_dialog->setLabelText(text(done));
+        m_dialog->setValue(int(std::min<qint64>(999, done * 1000 / m_total)));
+        return !m_dialog->wasCanceled();
+    }
+    void close()
+    {
+        if (m_dialog) {
+            m_dialog->hide();
+            m_dialog->deleteLater();
+            m_dialog = nullptr;
+        }
+    }
+
+    static constexpr int ShowAfterMs = 500;
+
+private:
+    QString text(qint64 done) const
+    {
+        return QStringLiteral("%1：%2 / %3").arg(m_what).arg(done).arg(m_total);
+    }
+
+    qint64 m_total;
+    QString m_what;
+    QPointer<QProgressDialog> m_dialog;
 };
 
 } // namespace
@@ -82,35 +154,74 @@ LabelRunResult RunLabels(const LabelRunParts &parts, const LabelRunOptions &opti
     if (options.templateFirst && missingTemplate())
         return result;
 
+    const bool focused = options.rows == LabelRunOptions::Rows::Focused;
+    const int selCol = rows->fieldIndex(u"Ssel");
+    auto ticked = [&](int row) { return selCol >= 0 && rows->value(row, selCol).toBool(); };
+    qint64 tickedRows = 0;
+    if (focused) {
+        tickedRows = 1;
+        copies = 1;
+    } else {
+        for (int row = 0; row < rows->recordCount(); ++row)
+            tickedRows += ticked(row) ? 1 : 0;
+    }
+    const qint64 total = tickedRows * std::max(copies, 0);
+    // A file needs no question: nothing is printed and no window opens per label.
+    if (options.output != LabelRunOptions::Output::Pdf && total > LabelRunAskAbove &&
+        Messages::question(QStringLiteral("提示"),
+                           QStringLiteral("共 %1 张标签（%2 个样品，每个 %3 份），确定要继续吗？")
+                               .arg(total)
+                               .arg(tickedRows)
+                               .arg(copies)) != MsgAnswer::Yes)
+        return result;
+
     std::unique_ptr<PdfReportWriter> pdf;
     if (options.output == LabelRunOptions::Output::Pdf)
         pdf = std::make_unique<PdfReportWriter>(options.pdfPath);
+    PreparedReport preview; // every label of a preview run, shown once at the end
+    RunProgress progress(parts.scanBox, total, options.output);
     QrPicture qr(parts.programFolder);
-    // One label: the template read afresh, laid over the row under the cursor, handed on.
-    // False stops the run (a message has been shown).
-    auto label = [&]() -> bool {
+    // The label of the row under the cursor: the template read afresh and laid over the row.
+    // Empty when the run must stop (a message has been shown).
+    auto prepare = [&]() -> std::optional<PreparedReport> {
         if (missingTemplate())
-            return false;
+            return std::nullopt;
         std::optional<Report> report;
         try {
             report.emplace(Report::load(templatePath));
         } catch (const ReportError &e) {
             Messages::warning(QStringLiteral("提示"), e.message());
-            return false;
+            return std::nullopt;
         }
         report->setVariable(QStringLiteral("QRBARCODE"), qr.picturePath());
-        const PreparedReport pages =
-            report->prepare(DataSetSource(*rows, DataSetSource::Rows::Current));
+        return report->prepare(DataSetSource(*rows, DataSetSource::Rows::Current));
+    };
+    // One copy handed on. False stops the run.
+    auto handOn = [&](const PreparedReport &pages) -> bool {
         switch (options.output) {
         case LabelRunOptions::Output::Print:
         case LabelRunOptions::Output::PrintWithDialog:
-            // No printer, or the print dialog cancelled: the rest of the run is not wanted.
-            if (!ReportPrinting::print(pages,
-                                       options.output == LabelRunOptions::Output::PrintWithDialog))
+            switch (ReportPrinting::print(pages, options.output ==
+                                                     LabelRunOptions::Output::PrintWithDialog)) {
+            case PrintOutcome::Printed:
+                break;
+            case PrintOutcome::Cancelled: // the rest of the run is not wanted
+                result.cancelled = true;
                 return false;
+            case PrintOutcome::NoPrinter: // said already
+                return false;
+            case PrintOutcome::Failed: {
+                // What went through is on paper: the user needs to know where to go on from.
+                QString text = ReportPrinting::failedText();
+                if (result.labels > 0)
+                    text += QStringLiteral("已打印 %1 张标签。").arg(result.labels);
+                Messages::warning(QStringLiteral("提示"), text);
+                return false;
+            }
+            }
             break;
         case LabelRunOptions::Output::Preview:
-            ReportPrinting::preview(pages);
+            preview.appendPages(pages);
             break;
         case LabelRunOptions::Output::Pdf:
             if (!pdf->add(pages)) {
@@ -120,6 +231,10 @@ LabelRunResult RunLabels(const LabelRunParts &parts, const LabelRunOptions &opti
             break;
         }
         ++result.labels;
+        if (!progress.step(result.labels)) {
+            result.cancelled = true;
+            return false;
+        }
         return true;
     };
     auto picture = [&](const QString &key) -> bool {
@@ -130,40 +245,52 @@ LabelRunResult RunLabels(const LabelRunParts &parts, const LabelRunOptions &opti
         ++result.pictures;
         return true;
     };
-
-    if (options.rows == LabelRunOptions::Rows::Focused) {
-        if (!picture(rows->fieldText(u"CYID").trimmed()) || !label())
-            return result;
-        result.completed = pdf ? pdf->finish() : true;
-        return result;
-    }
-
-    DisplayPause pause(rows);
-    const int selCol = rows->fieldIndex(u"Ssel");
-    QString lastKey;
-    const int count = rows->recordCount();
-    for (int row = 0; row < count; ++row) {
-        rows->setRecNo(row);
-        if (selCol < 0 || !rows->value(row, selCol).toBool())
-            continue;
-        const QString key = rows->fieldText(u"CYID").trimmed();
-        // On a failure the grid stays on the row that failed.
-        if (!picture(key))
-            return result;
+    // The row under the cursor, every copy; false stops the run.
+    auto labelRow = [&]() -> bool {
+        if (!picture(rows->fieldText(u"CYID").trimmed()))
+            return false;
+        if (copies <= 0)
+            return true;
+        const std::optional<PreparedReport> pages = prepare();
+        if (!pages)
+            return false;
         for (int c = 0; c < copies; ++c)
-            if (!label())
+            if (!handOn(*pages))
+                return false;
+        return true;
+    };
+
+    if (focused) {
+        if (!labelRow())
+            return result;
+    } else {
+        DisplayPause pause(rows);
+        QString lastKey;
+        const int count = rows->recordCount();
+        for (int row = 0; row < count; ++row) {
+            rows->setRecNo(row);
+            if (!ticked(row))
+                continue;
+            // On a failure or a cancel the grid stays on the row where the run stopped.
+            if (!labelRow())
                 return result;
-        lastKey = key;
+            lastKey = rows->fieldText(u"CYID").trimmed();
+        }
+        pause.resume();
+        if (options.reposition) {
+            // With no ticked row nothing matches and the grid stays on the last row.
+            if (lastKey.isEmpty() || !rows->locate(u"CYID", lastKey))
+                rows->last();
+            if (parts.copies)
+                parts.copies->setText(QStringLiteral("1"));
+        }
     }
-    pause.resume();
-    if (pdf && !pdf->finish())
+    progress.close();
+    if (options.output == LabelRunOptions::Output::Preview && preview.pageCount() > 0)
+        ReportPrinting::preview(preview);
+    if (pdf && !pdf->finish()) {
         Messages::warning(QStringLiteral("提示"), pdf->error());
-    if (options.reposition) {
-        // With no ticked row nothing matches and the grid stays on the last row.
-        if (lastKey.isEmpty() || !rows->locate(u"CYID", lastKey))
-            rows->last();
-        if (parts.copies)
-            parts.copies->setText(QStringLiteral("1"));
+        return result;
     }
     result.completed = true;
     return result;

@@ -40,14 +40,23 @@ struct LabelRunResult
 {
     int labels = 0;         // labels printed, previewed or written
     int pictures = 0;       // QR pictures made
-    bool completed = false; // false: stopped by a message (or nothing to label)
+    bool completed = false; // false: stopped by a message, declined, cancelled, or nothing to label
+    bool cancelled = false; // 取消 pressed, or the print dialog cancelled
 };
 
+// A run to a printer or a preview of more labels than this asks first.
+constexpr int LabelRunAskAbove = 200;
+
 // The label run of the product windows: for each row to label, the QR picture of its key
-// (CYID) is made, the variable QRBARCODE names it, and the template Report/<name>.rmf is
-// loaded and laid over that row once per copy. Messages: "样品标签不能为空!", "份数录入错误!",
-// "没有找" + the template's path (title "提示"), "条形码生成失败！" (title "提示信息", error
-// icon), and the template's own fault when it cannot be read.
+// (CYID) is made, the variable QRBARCODE names it, the template Report/<name>.rmf is loaded
+// and laid over that row, and the label is handed on once per copy: each copy a print job, all
+// labels of the run in one preview, or into one PDF. Messages: "样品标签不能为空!",
+// "份数录入错误!", "没有找" + the template's path (title "提示"), "条形码生成失败！" (title
+// "提示信息", error icon), the template's own fault when it cannot be read, and
+// "打印失败！…" with the number of labels printed before when the printer fails (a cancelled
+// print dialog stops the run without a message). A print or preview of more than
+// LabelRunAskAbove labels asks first; a long run shows its progress, and 取消 stops it (a
+// preview then opens nothing). A run that does not complete leaves 份数 as it was.
 LabelRunResult RunLabels(const LabelRunParts &parts, const LabelRunOptions &options);
 
 // The sample-taking list's 标签打印: the label "样品标签" of the focused row, previewed; the

@@ -43,8 +43,18 @@ bool RunSheet(const SheetRequest &request)
     switch (request.output) {
     case SheetRequest::Output::Print:
     case SheetRequest::Output::PrintWithDialog:
-        return ReportPrinting::print(pages,
-                                     request.output == SheetRequest::Output::PrintWithDialog);
+        switch (
+            ReportPrinting::print(pages, request.output == SheetRequest::Output::PrintWithDialog)) {
+        case PrintOutcome::Printed:
+            return true;
+        case PrintOutcome::Failed:
+            Messages::warning(QStringLiteral("提示"), ReportPrinting::failedText());
+            return false;
+        case PrintOutcome::Cancelled:
+        case PrintOutcome::NoPrinter: // said already
+            return false;
+        }
+        return false;
     case SheetRequest::Output::Pdf: {
         QString error;
         if (!pages.writePdf(request.pdfPath, &error)) {

@@ -26,7 +26,8 @@ struct SheetRequest
 };
 
 // "没有找" + the template's full path (title "提示") when it is missing; the template's fault
-// when it cannot be read. True when the sheet was made and handed on.
+// when it cannot be read; "打印失败！…" when the printer did not take the sheet. True when the
+// sheet was made and handed on.
 bool RunSheet(const SheetRequest &request);
 
 } // namespace vorn

@@ -11,12 +11,17 @@
 #include "common/ReportSheet.h"
 #include "common/WorkingDataset.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPrinterInfo>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace vorn;
@@ -402,6 +407,219 @@ TEST_F(LabelRunTest, TheFocusedRowsLabelIsPreviewedWithTheTemplateCheckedFirst)
     EXPECT_EQ(printer.jobs().size(), 1);
 }
 
+// The progress window of a run, when it is on the screen.
+QProgressDialog *shownProgress()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QStringLiteral("LabelProgress") && w->isVisible())
+            return qobject_cast<QProgressDialog *>(w);
+    return nullptr;
+}
+
+QString askText(int labels, int rows, int copies)
+{
+    return u("共 %1 张标签（%2 个样品，每个 %3 份），确定要继续吗？")
+        .arg(labels)
+        .arg(rows)
+        .arg(copies);
+}
+
+// More labels than a few hundred ask first; a declined run does nothing at all, and a file
+// needs no question. A preview holds every label of the run, in order, in one window.
+TEST_F(LabelRunTest, ALargeRunAsksFirstAndAPreviewOpensOnce)
+{
+    using Output = LabelRunOptions::Output;
+    struct Case
+    {
+        const char *what;
+        Output output;
+        int rows, copies;
+        bool asked;
+        MsgAnswer answer;
+        int labels; // printed, previewed or written
+    } cases[] = {
+        {"200 previewed", Output::Preview, 2, 100, false, MsgAnswer::Yes, 200},
+        {"201 previewed, declined", Output::Preview, 3, 67, true, MsgAnswer::No, 0},
+        {"201 printed, accepted", Output::Print, 3, 67, true, MsgAnswer::Yes, 201},
+        {"201 written to a file", Output::Pdf, 3, 67, false, MsgAnswer::No, 201},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramFolder folder;
+        const qsizetype before = printer.jobs().size();
+        messages.clear();
+        fillProducts(products, 3);
+        for (int r = 0; r < c.rows; ++r)
+            tick(products, {r});
+        copies.setText(QString::number(c.copies));
+        products.setRecNo(1);
+        if (c.asked)
+            messages.answerNext(c.answer);
+        LabelRunOptions o;
+        o.output = c.output;
+        o.pdfPath = pdf();
+        const LabelRunResult r = RunLabels(parts(folder), o);
+
+        const QStringList asked{askText(c.rows * c.copies, c.rows, c.copies)};
+        EXPECT_EQ(messages.texts(), c.asked ? asked : QStringList());
+        if (c.asked) {
+            EXPECT_EQ(messages.last().icon, MsgIcon::Question);
+            EXPECT_EQ(messages.last().buttons, MsgButtons::YesNo);
+            EXPECT_EQ(messages.last().title, u("提示"));
+        }
+        EXPECT_EQ(r.labels, c.labels);
+        EXPECT_EQ(r.completed, c.labels > 0);
+        if (c.labels == 0) { // declined: no picture, the grid and 份数 as they were
+            EXPECT_EQ(r.pictures, 0);
+            EXPECT_EQ(printer.jobs().size(), before);
+            EXPECT_EQ(copies.text(), QString::number(c.copies));
+            EXPECT_EQ(products.recNo(), 1);
+            continue;
+        }
+        EXPECT_EQ(copies.text(), QStringLiteral("1"));
+        if (c.output == Output::Pdf) {
+            EXPECT_EQ(PdfReadBack::pages(pdf()), c.labels);
+        } else if (c.output == Output::Print) {
+            EXPECT_EQ(printer.jobs().size() - before, c.labels); // each copy its own job
+        } else {
+            ASSERT_EQ(printer.jobs().size() - before, 1);
+            EXPECT_EQ(printer.jobs().last().kind, PrinterRecorder::Job::Kind::Preview);
+            const PreparedReport &shown = printer.jobs().last().report;
+            ASSERT_EQ(shown.pageCount(), c.labels);
+            // Row by row, each row's copies together.
+            for (int p : {0, c.copies - 1, c.copies, c.labels - 1})
+                EXPECT_TRUE(shown.pageTexts(p).contains(
+                    QStringLiteral("A%1").arg((p / c.copies + 1) * 100)))
+                    << p;
+            ASSERT_TRUE(printer.writePdf(pdf()));
+            EXPECT_EQ(PdfReadBack::qrCodes(pdf(), c.labels), QStringList{key(c.rows)});
+        }
+    }
+}
+
+// 取消 in the progress window stops a long run where it is: what was printed stays printed,
+// a preview opens nothing, 份数 and the grid stay as they were left.
+TEST_F(LabelRunTest, CancelInTheProgressWindowStopsALongRun)
+{
+    using Output = LabelRunOptions::Output;
+    const int count = 1000;
+    for (Output output : {Output::Print, Output::Preview}) {
+        SCOPED_TRACE(output == Output::Print ? "print" : "preview");
+        ProgramFolder folder;
+        const qsizetype before = printer.jobs().size();
+        messages.clear();
+        fillProducts(products, count);
+        const int sel = products.fieldIndex(u"Ssel");
+        for (int r = 0; r < count; ++r)
+            products.setValue(r, sel, true);
+        copies.setText(QStringLiteral("1"));
+        messages.answerNext(MsgAnswer::Yes);
+        // The person at the screen: 取消 as soon as the progress window shows.
+        QString shownText;
+        QTimer person;
+        QObject::connect(&person, &QTimer::timeout, [&] {
+            if (QProgressDialog *progress = shownProgress()) {
+                shownText = progress->labelText();
+                EXPECT_EQ(progress->windowTitle(), u("提示"));
+                QPushButton *cancel = progress->findChild<QPushButton *>();
+                ASSERT_NE(cancel, nullptr);
+                EXPECT_EQ(cancel->text(), u("取消"));
+                cancel->click();
+                person.stop();
+            }
+        });
+        person.start(10);
+        LabelRunOptions o;
+        o.output = output;
+        const LabelRunResult r = RunLabels(parts(folder), o);
+
+        EXPECT_TRUE(r.cancelled);
+        EXPECT_FALSE(r.completed);
+        EXPECT_GT(r.labels, 0);
+        EXPECT_LT(r.labels, count);
+        EXPECT_TRUE(shownText.startsWith(output == Output::Print ? u("正在打印标签：")
+                                                                 : u("正在准备标签预览：")))
+            << shownText.toStdString();
+        EXPECT_TRUE(shownText.endsWith(QStringLiteral(" / 1000")));
+        EXPECT_EQ(messages.texts(), QStringList{askText(count, count, 1)}); // no more words
+        EXPECT_EQ(printer.jobs().size() - before, output == Output::Print ? r.labels : 0);
+        EXPECT_EQ(products.recNo(), r.labels - 1); // on the row where the run stopped
+        EXPECT_EQ(copies.text(), QStringLiteral("1"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shownProgress(), nullptr);
+    }
+}
+
+// A printer that does not take a label says so, with how many went through; a cancelled
+// print dialog stops without a word. Either way 份数 and the grid stay for another try.
+TEST_F(LabelRunTest, APrinterThatFailsSaysSoAndACancelDoesNot)
+{
+    struct Case
+    {
+        const char *what;
+        int takes;
+        PrintOutcome then;
+        const char *message; // "" for none
+        int rowAfter;
+    } cases[] = {
+        {"the first label fails", 0, PrintOutcome::Failed,
+         "打印失败！打印机没有接受打印任务，请检查打印机后重新打印。", 0},
+        {"the fourth label fails", 3, PrintOutcome::Failed,
+         "打印失败！打印机没有接受打印任务，请检查打印机后重新打印。已打印 3 张标签。", 2},
+        {"the print dialog of the second label cancelled", 1, PrintOutcome::Cancelled, "", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramFolder folder;
+        printer.refuseAfter(c.takes, c.then);
+        messages.clear();
+        fillProducts(products, 3);
+        tick(products, {0, 2});
+        copies.setText(QStringLiteral("2"));
+        LabelRunOptions o;
+        o.output = LabelRunOptions::Output::PrintWithDialog;
+        const LabelRunResult r = RunLabels(parts(folder), o);
+        EXPECT_FALSE(r.completed);
+        EXPECT_EQ(r.labels, c.takes);
+        EXPECT_EQ(r.cancelled, c.then == PrintOutcome::Cancelled);
+        if (*c.message == 0) {
+            EXPECT_TRUE(messages.empty()) << messages.texts().join(u'|').toStdString();
+        } else {
+            ASSERT_EQ(messages.shown().size(), 1);
+            EXPECT_EQ(messages.last().text, u(c.message));
+            EXPECT_EQ(messages.last().title, u("提示"));
+            EXPECT_EQ(messages.last().icon, MsgIcon::Warning);
+        }
+        EXPECT_EQ(copies.text(), QStringLiteral("2"));
+        EXPECT_EQ(products.recNo(), c.rowAfter);
+    }
+}
+
+// The QR code is drawn into the PDF without loss: no JPEG anywhere, every label's code read
+// from its page rendered at a label printer's 203 dpi, and a thousand labels stay small.
+TEST_F(LabelRunTest, QrCodesAreDrawnLosslesslyAndReadAtTheLabelPrintersResolution)
+{
+    const int count = 1000;
+    ProgramFolder folder;
+    fillProducts(products, count);
+    const int sel = products.fieldIndex(u"Ssel");
+    for (int r = 0; r < count; ++r)
+        products.setValue(r, sel, true);
+    LabelRunOptions o;
+    o.output = LabelRunOptions::Output::Pdf;
+    o.pdfPath = pdf();
+    const LabelRunResult r = RunLabels(parts(folder), o);
+    ASSERT_TRUE(r.completed);
+    ASSERT_EQ(PdfReadBack::pages(pdf()), count);
+    for (int p : {1, 2, 500, count})
+        EXPECT_EQ(PdfReadBack::qrCodes(pdf(), p, 203), QStringList{key(p)}) << p;
+    QFile file(pdf());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("/DCTDecode"));
+    // As JPEG pictures the same labels took 7.7 MB; other label programs write about 1.6 MB.
+    EXPECT_LT(QFileInfo(pdf()).size(), 1'600'000);
+}
+
 // The sample-taking sheets: every line of the query, the operator, print, preview with the
 // rows offered as .xls, PDF.
 class SheetTest : public LabelRunTest
@@ -456,6 +674,23 @@ TEST_F(SheetTest, SheetsWithAndWithoutPricesAsPdf)
                   c.prices);
     }
     EXPECT_TRUE(messages.empty());
+}
+
+// A sheet the printer does not take says so; a cancelled print dialog says nothing.
+TEST_F(SheetTest, APrinterThatFailsSaysSo)
+{
+    ProgramFolder folder;
+    for (PrintOutcome outcome : {PrintOutcome::Failed, PrintOutcome::Cancelled}) {
+        SCOPED_TRACE(int(outcome));
+        printer.refuseAfter(0, outcome);
+        messages.clear();
+        SheetRequest r = request(folder, "拿样清单");
+        r.output = SheetRequest::Output::PrintWithDialog;
+        EXPECT_FALSE(RunSheet(r));
+        EXPECT_EQ(messages.texts(), outcome == PrintOutcome::Failed
+                                        ? QStringList{ReportPrinting::failedText()}
+                                        : QStringList());
+    }
 }
 
 TEST_F(SheetTest, ThePreviewOffersTheRowsAsXls)

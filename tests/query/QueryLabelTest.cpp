@@ -70,12 +70,36 @@ TEST_P(QueryLabelTest, PrintAsksForThePrinterAndPreviewShows)
         EXPECT_TRUE(job.withDialog);
     }
     window->button(QStringLiteral("ToolButton10"))->click();
-    ASSERT_EQ(printer.jobs().size(), 4);
-    EXPECT_EQ(printer.jobs()[3].kind, PrinterRecorder::Job::Kind::Preview);
-    EXPECT_TRUE(printer.jobs()[3].report.pageTexts(0).contains(QStringLiteral("A200")));
+    ASSERT_EQ(printer.jobs().size(), 3); // both labels in one preview
+    EXPECT_EQ(printer.jobs()[2].kind, PrinterRecorder::Job::Kind::Preview);
+    ASSERT_EQ(printer.jobs()[2].report.pageCount(), 2);
+    EXPECT_TRUE(printer.jobs()[2].report.pageTexts(1).contains(QStringLiteral("A200")));
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(window->products()->fieldText(u"CYID"), QStringLiteral("P2"));
     EXPECT_EQ(window->findChild<QLineEdit *>(QStringLiteral("Edit1"))->text(), QStringLiteral("1"));
+}
+
+// A cancelled print dialog stops the run without a word; a printer that fails says so and how
+// many labels went through. 份数 stays for another try.
+TEST_P(QueryLabelTest, ACancelledDialogSaysNothingAndAFailingPrinterSaysSo)
+{
+    tick(0);
+    tick(1);
+    auto *copies = window->findChild<QLineEdit *>(QStringLiteral("Edit1"));
+    copies->setText(QStringLiteral("2"));
+    printer.cancelPrinting();
+    window->button(QStringLiteral("ToolButton4"))->click();
+    EXPECT_TRUE(messages.empty()) << messages.texts().join(u'|').toStdString();
+    EXPECT_TRUE(printer.jobs().isEmpty());
+    EXPECT_EQ(copies->text(), QStringLiteral("2"));
+
+    printer.refuseAfter(1);
+    window->button(QStringLiteral("ToolButton4"))->click();
+    EXPECT_EQ(messages.texts(),
+              QStringList{ReportPrinting::failedText() + QString::fromUtf8("已打印 1 张标签。")});
+    EXPECT_EQ(messages.last().icon, MsgIcon::Warning);
+    EXPECT_EQ(printer.jobs().size(), 1);
+    EXPECT_EQ(copies->text(), QStringLiteral("2"));
 }
 
 VORN_ON_EVERY_ENGINE(QueryLabelTest);

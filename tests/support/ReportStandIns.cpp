@@ -20,12 +20,16 @@ PrinterRecorder::~PrinterRecorder()
     ReportPrinting::setHandler(nullptr);
 }
 
-bool PrinterRecorder::print(const PreparedReport &report, bool withDialog)
+PrintOutcome PrinterRecorder::print(const PreparedReport &report, bool withDialog)
 {
-    if (m_cancel)
-        return false;
+    if (m_whilePrinting)
+        m_whilePrinting();
+    if (m_takesMore == 0)
+        return m_refusal;
+    if (m_takesMore > 0)
+        --m_takesMore;
     m_jobs.append({Job::Kind::Print, withDialog, report, {}});
-    return true;
+    return PrintOutcome::Printed;
 }
 
 void PrinterRecorder::preview(const PreparedReport &report, const PreviewOptions &options)

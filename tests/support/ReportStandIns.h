@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace vorn::test {
 
@@ -26,11 +27,23 @@ public:
 
     PrinterRecorder();
     ~PrinterRecorder() override;
-    bool print(const PreparedReport &report, bool withDialog) override;
+    PrintOutcome print(const PreparedReport &report, bool withDialog) override;
     void preview(const PreparedReport &report, const PreviewOptions &options) override;
 
-    // Printing answers false (a cancelled print dialog) from now on.
-    void cancelPrinting(bool cancel = true) { m_cancel = cancel; }
+    // Printing answers as a cancelled print dialog from now on.
+    void cancelPrinting(bool cancel = true)
+    {
+        m_refusal = cancel ? PrintOutcome::Cancelled : PrintOutcome::Printed;
+        m_takesMore = cancel ? 0 : -1;
+    }
+    // The printer takes `jobs` more jobs, then answers `outcome` (a printer that fails).
+    void refuseAfter(int jobs, PrintOutcome outcome = PrintOutcome::Failed)
+    {
+        m_refusal = outcome;
+        m_takesMore = jobs;
+    }
+    // Runs before each job is taken, as a slow printer or a person at the screen would.
+    void whilePrinting(std::function<void()> f) { m_whilePrinting = std::move(f); }
     const QList<Job> &jobs() const { return m_jobs; }
     int pageCount() const;
     // Every job's pages, in order, into one PDF.
@@ -39,7 +52,9 @@ public:
 private:
     ReportPrintHandler *m_previous = nullptr;
     QList<Job> m_jobs;
-    bool m_cancel = false;
+    PrintOutcome m_refusal = PrintOutcome::Printed;
+    int m_takesMore = -1; // jobs taken before m_refusal; -1: every job
+    std::function<void()> m_whilePrinting;
 };
 
 // What tools we did not write read in a PDF file.

@@ -33,7 +33,8 @@ public:
     };
     struct Page
     {
-        std::vector<Op> ops;
+        // Shared between copies: the copies of a label in one preview cost one list of ops.
+        QList<Op> ops;
     };
 
     PreparedReport() = default;
@@ -52,8 +53,9 @@ public:
     // Draws one page with the painter's origin at the paper's top left; dpi: device pixels
     // per inch of the painter's device.
     void paintPage(QPainter &painter, int index, double dpi) const;
-    // Every page (or the printer's page range) on an open printer.
-    void print(QPrinter &printer) const;
+    // Every page (or the printer's page range) on a printer; false when the printer could not
+    // be started.
+    bool print(QPrinter &printer) const;
 
     // Writes reports one after the other into one PDF, each page in its report's paper size.
     static bool writePdf(const QString &path, const QList<const PreparedReport *> &reports,
@@ -66,6 +68,9 @@ public:
     // Building (the layout of Report).
     Page &addPage();
     int fontIndex(const QFont &font);
+    // Appends other's pages after these (one preview of many labels); the paper stays this
+    // report's, or becomes other's when this one has no page yet.
+    void appendPages(const PreparedReport &other);
 
 private:
     QSizeF m_paper{210, 297};

@@ -15,15 +15,13 @@ namespace {
 class QtPrintHandler : public ReportPrintHandler
 {
 public:
-    bool print(const PreparedReport &report, bool withDialog) override
+    PrintOutcome print(const PreparedReport &report, bool withDialog) override
     {
         QPrinterInfo target = QPrinterInfo::defaultPrinter();
         if (target.isNull()) {
             const QList<QPrinterInfo> all = QPrinterInfo::availablePrinters();
-            if (all.isEmpty()) {
-                Messages::warning(QStringLiteral("提示"), ReportPrinting::noPrinterText());
-                return false;
-            }
+            if (all.isEmpty())
+                return PrintOutcome::NoPrinter;
             target = all.first();
         }
         QPrinter printer(target, QPrinter::HighResolution);
@@ -34,10 +32,11 @@ public:
             QPrintDialog dialog(&printer);
             dialog.setMinMax(1, report.pageCount());
             if (dialog.exec() != QDialog::Accepted)
-                return false;
+                return PrintOutcome::Cancelled;
         }
-        report.print(printer);
-        return printer.printerState() != QPrinter::Error;
+        if (!report.print(printer) || printer.printerState() == QPrinter::Error)
+            return PrintOutcome::Failed;
+        return PrintOutcome::Printed;
     }
 
     void preview(const PreparedReport &report, const PreviewOptions &options) override
@@ -64,9 +63,12 @@ ReportPrintHandler &current()
 
 namespace ReportPrinting {
 
-bool print(const PreparedReport &report, bool withDialog)
+PrintOutcome print(const PreparedReport &report, bool withDialog)
 {
-    return current().print(report, withDialog);
+    const PrintOutcome outcome = current().print(report, withDialog);
+    if (outcome == PrintOutcome::NoPrinter)
+        Messages::warning(QStringLiteral("提示"), noPrinterText());
+    return outcome;
 }
 
 void preview(const PreparedReport &report, const PreviewOptions &options)
@@ -77,6 +79,11 @@ void preview(const PreparedReport &report, const PreviewOptions &options)
 QString noPrinterText()
 {
     return QStringLiteral("没有安装打印机，无法打印！请先在系统中添加打印机。");
+}
+
+QString failedText()
+{
+    return QStringLiteral("打印失败！打印机没有接受打印任务，请检查打印机后重新打印。");
 }
 
 void setHandler(ReportPrintHandler *handler)

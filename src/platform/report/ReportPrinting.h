@@ -17,6 +17,14 @@ struct PreviewOptions
     std::function<void(QWidget *)> exportRows;
 };
 
+// How a print ended.
+enum class PrintOutcome {
+    Printed,   // the pages were handed to the printer
+    Cancelled, // the user cancelled the print dialog
+    NoPrinter, // no printer is installed
+    Failed,    // the printer did not take the pages
+};
+
 // Printing and previewing go through here, so that tests can stand in for the printer and
 // the person at the preview. Production prints with QPrinter and previews in a
 // ReportPreviewDialog (Qt's print preview with save, open and find).
@@ -24,21 +32,24 @@ class ReportPrintHandler
 {
 public:
     virtual ~ReportPrintHandler() = default;
-    // True when the pages were handed to a printer; false when none is installed or the
-    // user cancelled the print dialog.
-    virtual bool print(const PreparedReport &report, bool withDialog) = 0;
+    // Shows no message: ReportPrinting::print says what the user must hear.
+    virtual PrintOutcome print(const PreparedReport &report, bool withDialog) = 0;
     virtual void preview(const PreparedReport &report, const PreviewOptions &options) = 0;
 };
 
 namespace ReportPrinting {
 
 // Prints to the default printer, after the print dialog when withDialog; with no printer
-// installed tells the user so ("没有安装打印机，无法打印！") and returns false.
-bool print(const PreparedReport &report, bool withDialog = false);
+// installed tells the user so ("没有安装打印机，无法打印！"). A printer that fails is left to
+// the caller to name (failedText()), who knows what was printed before; a cancel needs no
+// message.
+PrintOutcome print(const PreparedReport &report, bool withDialog = false);
 void preview(const PreparedReport &report, const PreviewOptions &options = {});
 
 // The message shown when no printer is installed.
 QString noPrinterText();
+// The message shown when the printer did not take the pages.
+QString failedText();
 
 // nullptr restores the printer and the preview window.
 void setHandler(ReportPrintHandler *handler);

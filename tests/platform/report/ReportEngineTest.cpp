@@ -331,7 +331,7 @@ TEST(ReportPrintingTest, PrintingWithoutAPrinterSaysSo)
     const PreparedReport pages = Report::load(shipped("空白信笺纸")).prepare(EmptySource());
     for (bool dialog : {false, true}) {
         messages.clear();
-        EXPECT_FALSE(ReportPrinting::print(pages, dialog));
+        EXPECT_EQ(ReportPrinting::print(pages, dialog), PrintOutcome::NoPrinter);
         ASSERT_EQ(messages.shown().size(), 1);
         EXPECT_EQ(messages.last().text, ReportPrinting::noPrinterText());
         EXPECT_EQ(messages.last().title, u("提示"));
