@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -26,6 +27,43 @@ void settle()
 {
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
+}
+
+// A message box is nobody's to answer on the tour: its text goes to standard error with the
+// technical text behind it, the box is closed (its escape answer: 取消 or 否 where it asks),
+// and the tour stops at the next step.
+class MessageWatch
+{
+public:
+    MessageWatch()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            const QString said = box->windowTitle() + QStringLiteral(": ") + box->text();
+            QTextStream err(stderr);
+            err << "vorn-host: the tour met a message: " << said << Qt::endl;
+            if (!box->detailedText().isEmpty())
+                err << box->detailedText() << Qt::endl;
+            messages << said;
+            box->reject();
+        });
+        m_timer.start(50);
+    }
+    QStringList messages;
+
+private:
+    QTimer m_timer;
+};
+
+// The modal dialog a step waits for; a message box in its place is the watch's.
+QDialog *stepDialog()
+{
+    QWidget *modal = QApplication::activeModalWidget();
+    if (qobject_cast<QMessageBox *>(modal))
+        return nullptr;
+    return qobject_cast<QDialog *>(modal);
 }
 
 // The module's window of a kind, found by its object name as any automation would.
@@ -44,7 +82,7 @@ void photographDialog(QWidget *window, const char *handler, const QString &path,
                       const char *closer = nullptr)
 {
     QTimer::singleShot(0, window, [path, &out, closer] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        auto *dialog = stepDialog();
         if (!dialog)
             return;
         dialog->resize(1280, 360);
@@ -63,7 +101,7 @@ void photographDialog(QWidget *window, const char *handler, const QString &path,
 void photographPreview(QWidget *window, const char *handler, const QString &stem, QTextStream &out)
 {
     QTimer::singleShot(0, window, [stem, &out] {
-        auto *dialog = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+        auto *dialog = qobject_cast<QPrintPreviewDialog *>(stepDialog());
         if (!dialog)
             return;
         const QString pdf = stem + QStringLiteral(".pdf");
@@ -97,12 +135,12 @@ void photographImport(QWidget *archive, const QString &sample, const QString &pa
                       QTextStream &out)
 {
     QTimer::singleShot(0, archive, [archive, sample, path, &out] {
-        auto *files = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        auto *files = qobject_cast<QFileDialog *>(stepDialog());
         if (!files)
             return;
         files->selectFile(sample);
         QTimer::singleShot(0, archive, [path, &out] {
-            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            auto *dialog = stepDialog();
             if (!dialog)
                 return;
             dialog->resize(1280, 560);
@@ -135,16 +173,19 @@ void tickFocusedRow(QWidget *window)
 
 } // namespace
 
-int runTour(HostWindow *host, const QString &folder)
+TourResult runTour(HostWindow *host, const QString &folder)
 {
     QTextStream out(stdout);
     QDir().mkpath(folder);
+    MessageWatch watch;
     int shown = 0;
-    for (int kind = 1; kind <= 4; ++kind) {
+    for (int kind = 1; kind <= 4 && watch.messages.isEmpty(); ++kind) {
         if (!host->openKind(kind, false))
             continue;
         ++shown;
         settle();
+        if (!watch.messages.isEmpty())
+            break;
         if (kind == 2) {
             if (QWidget *archive = moduleWindow(host, "frmCPManage")) {
                 // The first category's products, as 刷新 lists them.
@@ -197,5 +238,5 @@ int runTour(HostWindow *host, const QString &folder)
         out << path << Qt::endl;
     }
     out << shown << " window kind(s) shown" << Qt::endl;
-    return shown;
+    return {shown, watch.messages};
 }

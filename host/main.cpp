@@ -59,10 +59,13 @@ int main(int argc, char *argv[])
                                QStringLiteral("dir"), exeDir + QStringLiteral("/data"));
     QCommandLineOption libOpt(QStringLiteral("library"), QStringLiteral("Path of libVORN.so."),
                               QStringLiteral("path"), exeDir + QStringLiteral("/libVORN.so"));
-    QCommandLineOption tourOpt(QStringLiteral("tour"),
-                               QStringLiteral("Open every window kind, save a screenshot of each "
-                                              "into DIR, print the paths and exit."),
-                               QStringLiteral("dir"));
+    QCommandLineOption tourOpt(
+        QStringLiteral("tour"),
+        QStringLiteral(
+            "Open every window kind, save a screenshot of each "
+            "into DIR, print the paths and exit; a message box on the way is printed and "
+            "ends the tour with status 3."),
+        QStringLiteral("dir"));
     parser.addOptions({kindOpt, opOpt, capOpt, roOpt, styleOpt, connOpt, connFileOpt, connStdinOpt,
                        dataOpt, libOpt, tourOpt});
     parser.process(app);
@@ -107,9 +110,9 @@ int main(int argc, char *argv[])
     host->show();
 
     if (parser.isSet(tourOpt)) {
-        runTour(host, QFileInfo(parser.value(tourOpt)).absoluteFilePath());
+        const TourResult tour = runTour(host, QFileInfo(parser.value(tourOpt)).absoluteFilePath());
         delete host;
-        return 0;
+        return tour.messages.isEmpty() ? 0 : 3;
     }
 
     for (const QString &k : parser.values(kindOpt))

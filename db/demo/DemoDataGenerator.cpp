@@ -469,8 +469,11 @@ DemoDataGenerator::Summary DemoDataGenerator::fill(Connection &connection, const
         connection.rollback();
         throw;
     }
-    // Fresh statistics, so the planner knows the tables' sizes from the first query on.
-    connection.exec(QStringLiteral("analyze"));
+    // Fresh statistics, so the planner knows the tables' sizes from the first query on. Only
+    // the module's own tables: a bare ANALYZE on PostgreSQL also walks the system catalogues,
+    // and an owner who is not a superuser gets a warning for each of them.
+    for (const QString &table : Schema::tableNames())
+        connection.exec(QStringLiteral("analyze ") + table);
     if (progress)
         progress(summary.products);
     return summary;

@@ -2,9 +2,13 @@
 // sample archive of the size asked for.
 //
 //   vorn-demo-data --connection "Provider=SQLite;Data Source=/tmp/vorn.db" --products 1000
-//   vorn-demo-data --connection "Provider=PostgreSQL;Data Source=127.0.0.1;Port=5432;
-//                  Initial Catalog=vorn;User ID=vorn;Password=..." --schema-only
+//   VORN_CONNECTION="Provider=PostgreSQL;Data Source=127.0.0.1;Port=5432;Initial Catalog=vorn;
+//                    User ID=vorn;Password=..." vorn-demo-data --schema-only
 //   vorn-demo-data ... --pictures out/demo/store   (pictures in a local file store too)
+//
+// The connection string comes as the host takes it: a string with a password from the
+// environment, a file only its owner can read or standard input, never the command line.
+#include "ConnectionSource.h"
 #include "DemoDataGenerator.h"
 #include "DemoPictures.h"
 #include "platform/db/DbError.h"
@@ -14,6 +18,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <cstdio>
 
 using namespace vorn;
@@ -39,8 +44,19 @@ int main(int argc, char **argv)
     parser.addHelpOption();
     const QCommandLineOption connectionOpt(
         QStringLiteral("connection"),
-        QStringLiteral("OLE DB connection string (Provider=SQLite or Provider=PostgreSQL)."),
+        QStringLiteral("OLE DB connection string without a password (Provider=SQLite or "
+                       "Provider=PostgreSQL). A string with a password comes from the "
+                       "environment variable VORN_CONNECTION, --connection-file or "
+                       "--connection-stdin."),
         QStringLiteral("string"));
+    const QCommandLineOption connectionFileOpt(
+        QStringLiteral("connection-file"),
+        QStringLiteral("Read the connection string from FILE (first line); the file must be "
+                       "readable by its owner only."),
+        QStringLiteral("file"));
+    const QCommandLineOption connectionStdinOpt(
+        QStringLiteral("connection-stdin"),
+        QStringLiteral("Read the connection string from the first line of standard input."));
     const QCommandLineOption productsOpt(QStringLiteral("products"),
                                          QStringLiteral("Number of products (default 1000)."),
                                          QStringLiteral("n"), QStringLiteral("1000"));
@@ -60,12 +76,27 @@ int main(int argc, char **argv)
         QStringLiteral("Also draw fabric pictures into this local file store folder, with their "
                        "records and thumbnails."),
         QStringLiteral("folder"));
-    parser.addOptions(
-        {connectionOpt, productsOpt, seedOpt, todayOpt, schemaOnlyOpt, clearOpt, picturesOpt});
+    parser.addOptions({connectionOpt, connectionFileOpt, connectionStdinOpt, productsOpt, seedOpt,
+                       todayOpt, schemaOnlyOpt, clearOpt, picturesOpt});
     parser.process(app);
 
-    if (!parser.isSet(connectionOpt))
-        return fail(QStringLiteral("--connection is required"));
+    ConnectionSource source;
+    source.commandLine = parser.value(connectionOpt);
+    source.file = parser.value(connectionFileOpt);
+    source.fromStdin = parser.isSet(connectionStdinOpt);
+    source.environment = qEnvironmentVariable(ConnectionSource::environmentVariable());
+    QFile standardInput;
+    if (source.fromStdin)
+        standardInput.open(stdin, QIODevice::ReadOnly);
+    const ConnectionSource::Result given = source.read(&standardInput);
+    if (!given.error.isEmpty()) {
+        fail(given.error);
+        return 2;
+    }
+    if (given.connectionString.isEmpty())
+        return fail(QStringLiteral("no connection string: give one in %1, --connection-file, "
+                                   "--connection-stdin or (without a password) --connection")
+                        .arg(QString::fromLatin1(ConnectionSource::environmentVariable())));
     bool ok = false;
     DemoDataGenerator::Options options;
     options.products = parser.value(productsOpt).toInt(&ok);
@@ -83,7 +114,7 @@ int main(int argc, char **argv)
     installEngineSetup();
     Connection connection;
     QString error;
-    if (!connection.open(parser.value(connectionOpt), &error))
+    if (!connection.open(given.connectionString, &error))
         return fail(QStringLiteral("cannot open the database: ") + error);
     try {
         Schema::ensure(connection);

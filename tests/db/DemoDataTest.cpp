@@ -4,6 +4,7 @@
 #include "DbTestHelpers.h"
 #include "DemoDataGenerator.h"
 #include "TestDatabase.h"
+#include "server/Schema.h"
 #include "server/Server.h"
 
 #include <QCryptographicHash>
@@ -164,30 +165,108 @@ TEST_P(DemoDataTest, SerialNumbersDrawnAfterwardsNeverMeetDemoKeys)
     }
 }
 
+struct ProgramRun
+{
+    int exitCode = -1;
+    QString err;
+};
+
+// The demo data program with the connection string given as a user with a password gives it:
+// in the environment, never on the command line.
+ProgramRun runProgram(const QString &connection, const QStringList &arguments,
+                      const QByteArray &input = {})
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("VORN_CONNECTION"));
+    if (!connection.isEmpty())
+        env.insert(QStringLiteral("VORN_CONNECTION"), connection);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(VORN_DEMO_DATA),
+            QStringList{QStringLiteral("--products"), QStringLiteral("50"),
+                        QStringLiteral("--today"), QStringLiteral("2025-06-30")} +
+                arguments);
+    p.waitForStarted();
+    if (!input.isEmpty())
+        p.write(input);
+    p.closeWriteChannel();
+    EXPECT_TRUE(p.waitForFinished(120000));
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
+}
+
 TEST_P(DemoDataTest, TheProgramMakesTheSchemaAndWillNotMixIntoAFilledDatabase)
 {
     // A database without tables: the program makes them.
     TestDatabase bare(GetParam());
-    const QString program = QStringLiteral(VORN_DEMO_DATA);
-    auto run = [&](const QStringList &extra) {
-        QProcess p;
-        p.start(program, QStringList{QStringLiteral("--connection"), bare.connectionString(),
-                                     QStringLiteral("--products"), QStringLiteral("50"),
-                                     QStringLiteral("--today"), QStringLiteral("2025-06-30")} +
-                             extra);
-        EXPECT_TRUE(p.waitForFinished(120000));
-        return std::pair{p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
-    };
-    EXPECT_EQ(run({QStringLiteral("--schema-only")}).first, 0);
-    EXPECT_EQ(run({}).first, 0);
-    const auto refused = run({});
-    EXPECT_EQ(refused.first, 1);
-    EXPECT_TRUE(refused.second.contains(QStringLiteral("--clear"))) << refused.second.toStdString();
-    EXPECT_EQ(run({QStringLiteral("--clear"), QStringLiteral("--seed"), QStringLiteral("9")}).first,
+    const QString connection = bare.connectionString();
+    EXPECT_EQ(runProgram(connection, {QStringLiteral("--schema-only")}).exitCode, 0);
+    EXPECT_EQ(runProgram(connection, {}).exitCode, 0);
+    const ProgramRun refused = runProgram(connection, {});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("--clear"))) << refused.err.toStdString();
+    // Standard input is the other way in for a string with a password.
+    EXPECT_EQ(runProgram({},
+                         {QStringLiteral("--connection-stdin"), QStringLiteral("--clear"),
+                          QStringLiteral("--seed"), QStringLiteral("9")},
+                         connection.toUtf8() + "\n")
+                  .exitCode,
               0);
 
     auto session = bare.openSession();
     EXPECT_EQ(scalar(*session, QStringLiteral("select count(*) from CP_YDang")).toInt(), 50);
+}
+
+// Every user of the machine can read a command line in the process list.
+TEST_P(DemoDataTest, APasswordOnTheCommandLineIsRefusedUnshown)
+{
+    TestDatabase bare(GetParam());
+    QString withPassword = bare.connectionString();
+    if (!withPassword.contains(QStringLiteral("Password="), Qt::CaseInsensitive))
+        withPassword += QStringLiteral(";Password=s3cret");
+    const QString password = QRegularExpression(QStringLiteral("Password=([^;]*)"),
+                                                QRegularExpression::CaseInsensitiveOption)
+                                 .match(withPassword)
+                                 .captured(1);
+    ASSERT_FALSE(password.isEmpty());
+    const ProgramRun refused = runProgram({}, {QStringLiteral("--connection"), withPassword});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("VORN_CONNECTION")))
+        << refused.err.toStdString();
+    EXPECT_FALSE(refused.err.contains(password)) << refused.err.toStdString();
+    auto session = bare.openSession();
+    EXPECT_FALSE(Schema::isInstalled(*session));
+}
+
+// A company's database is owned by a role of its own, not by the server's superuser: the
+// program fills it without a warning about tables that are not the module's.
+TEST_P(DemoDataTest, AnOwnerWhoIsNotASuperuserFillsTheDatabaseWithoutWarnings)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "roles are PostgreSQL's";
+    const QString role = QStringLiteral("vorn_owner_%1").arg(QCoreApplication::applicationPid());
+    Connection admin;
+    QString error;
+    ASSERT_TRUE(admin.open(TestDatabase::postgresAdminString(), &error)) << error.toStdString();
+    admin.exec(QStringLiteral("create role %1 login password 'owner-pw'").arg(role));
+    {
+        TestDatabase bare(GetParam());
+        const QString database = QRegularExpression(QStringLiteral("Initial Catalog=([^;]*)"))
+                                     .match(bare.connectionString())
+                                     .captured(1);
+        ASSERT_FALSE(database.isEmpty());
+        admin.exec(QStringLiteral("alter database %1 owner to %2").arg(database, role));
+        QString asOwner = bare.connectionString();
+        asOwner.replace(QRegularExpression(QStringLiteral("User ID=[^;]*")),
+                        QStringLiteral("User ID=") + role);
+        asOwner.replace(QRegularExpression(QStringLiteral("Password=[^;]*")),
+                        QStringLiteral("Password=owner-pw"));
+        const ProgramRun run = runProgram(asOwner, {});
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(QStringLiteral("superuser"), Qt::CaseInsensitive))
+            << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(QStringLiteral("WARNING"))) << run.err.toStdString();
+    }
+    admin.exec(QStringLiteral("drop role %1").arg(role));
 }
 
 VORN_ON_EVERY_ENGINE(DemoDataTest);

@@ -89,6 +89,32 @@ TEST(HostProgram, APasswordOnTheCommandLineIsRefusedAndTheOtherWaysWork)
     EXPECT_EQ(fromStdin.exitCode, 0) << fromStdin.err.toStdString();
 }
 
+// Offscreen nobody can answer a message box: the tour prints what it met and fails instead of
+// waiting for ever. A database that cannot be opened, on each engine.
+TEST(HostProgram, ATourThatMeetsAMessagePrintsItAndEndsWithAFailure)
+{
+    QTemporaryDir dir;
+    QFile notAFolder(dir.filePath(QStringLiteral("plain-file")));
+    ASSERT_TRUE(notAFolder.open(QIODevice::WriteOnly));
+    notAFolder.close();
+    // A port nothing listens on: connect() on loopback is refused at once.
+    const QStringList unreachable{
+        QStringLiteral("Provider=SQLite;Data Source=") + notAFolder.fileName() +
+            QStringLiteral("/vorn.db"),
+        QStringLiteral("Provider=PostgreSQL;Data Source=127.0.0.1;Port=9;Initial "
+                       "Catalog=vorn;User ID=vorn;Password=secret-word")};
+    for (const QString &connection : unreachable) {
+        QProcessEnvironment env = offscreen();
+        env.insert(QStringLiteral("VORN_CONNECTION"), connection);
+        const HostRun run =
+            runHost({QStringLiteral("--tour"), dir.filePath(QStringLiteral("tour"))}, env);
+        EXPECT_EQ(run.exitCode, 3) << connection.toStdString() << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("错误: 数据库连接失败！")))
+            << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(QStringLiteral("secret-word")));
+    }
+}
+
 // Answers the host's message boxes (OK) and notes what they said.
 class BoxWatcher
 {
