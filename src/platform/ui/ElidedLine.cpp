@@ -71,9 +71,9 @@ Ellipsis ellipsisFor(const QFont &font)
             }
         }
     }
-    for (const QString &pair : {QStringLiteral("fi"), QStringLiteral("fl"), QStringLiteral("ff"),
-                                QStringLiteral("ft"), QStringLiteral("fj"), QStringLiteral("Th"),
-                                QStringLiteral("st"), QStringLiteral("ct")}) {
+    for (const QString &pair :
+         {QStringLiteral("fi"), QStringLiteral("fl"), QStringLiteral("ff"), QStringLiteral("ft"),
+          QStringLiteral("fj"), QStringLiteral("Th"), QStringLiteral("st"), QStringLiteral("ct")}) {
         QTextLayout probe(pair, font);
         probe.setCacheEnabled(true);
         probe.beginLayout();
@@ -90,6 +90,14 @@ Ellipsis ellipsisFor(const QFont &font)
 
 } // namespace
 
+bool drawsUnshaped(QStringView text)
+{
+    for (const QChar c : text)
+        if (!plainCharacter(c.unicode()))
+            return false;
+    return true;
+}
+
 bool elideLaidOutLine(const QTextLayout &layout, int width, QString &elided)
 {
     const QString text = layout.text();
@@ -98,9 +106,8 @@ bool elideLaidOutLine(const QTextLayout &layout, int width, QString &elided)
         layout.textOption().wrapMode() != QTextOption::NoWrap ||
         layout.textOption().textDirection() == Qt::RightToLeft)
         return false;
-    for (const QChar c : text)
-        if (!plainCharacter(c.unicode()))
-            return false;
+    if (!drawsUnshaped(text))
+        return false;
     const Ellipsis ellipsis = ellipsisFor(layout.font());
     if (ellipsis.text.isEmpty())
         return false;

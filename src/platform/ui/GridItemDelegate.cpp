@@ -102,10 +102,10 @@ const QFont &GridItemDelegate::unshaped(const QFont &font) const
 {
     // Latin and Chinese cells are drawn glyph by glyph from the font's own character map and
     // advances, without OpenType shaping (ligatures, contextual forms), as the grid controls of
-    // Windows draw them; scripts that need shaping to be legible are still shaped. Shaping was
-    // most of the time a repaint took after every search. The font is the view's, so the
-    // copy is made again only when the view's font changes (or is first seen: the copy still
-    // lacks the strategy).
+    // Windows draw them. Shaping was most of the time a repaint took after every search. Text
+    // that needs shaping to be legible (see drawsUnshaped) is drawn in the shaped font. The font is
+    // the view's, so the copy is made again only when the view's font changes (or is first seen:
+    // the copy still lacks the strategy).
     if (font != m_shapedFont || m_unshapedFont.styleStrategy() == QFont::PreferDefault) {
         m_shapedFont = font;
         m_unshapedFont = font;
@@ -162,7 +162,10 @@ bool GridItemDelegate::paintText(QPainter *painter, const QStyleOptionViewItem &
     textOption.setTextDirection(option.direction);
     textOption.setAlignment(QStyle::visualAlignment(option.direction, alignment));
 
-    QTextLayout layout(text, unshaped(option.font));
+    // A cell of Arabic, pointed Hebrew, combining accents or emoji is shaped: unshaped, its
+    // letters would stand in their isolated forms and its marks apart.
+    const bool plain = drawsUnshaped(text);
+    QTextLayout layout(text, plain ? unshaped(option.font) : option.font);
     layout.setTextOption(textOption);
     // Otherwise the end of the layout drops the shaped glyphs and drawing shapes them again.
     layout.setCacheEnabled(true);
@@ -176,7 +179,8 @@ bool GridItemDelegate::paintText(QPainter *painter, const QStyleOptionViewItem &
     QTextLine line = layOut();
     if (line.naturalTextWidth() > textRect.width()) {
         if (!elideLaidOutLine(layout, textRect.width(), text))
-            text = m_unshapedMetrics.elidedText(text, Qt::ElideRight, textRect.width());
+            text = (plain ? m_unshapedMetrics : QFontMetrics(option.font))
+                       .elidedText(text, Qt::ElideRight, textRect.width());
         layout.setText(text);
         line = layOut();
     }

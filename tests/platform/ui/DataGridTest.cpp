@@ -711,14 +711,19 @@ TEST_F(DataGridTest, StylesColourSelectionAndHeaders)
 }
 
 // The grid draws plain text cells itself (one text layout per cell instead of the style's
-// three, and without OpenType shaping); every such cell must come out pixel for pixel as the
-// style draws it in the same font without shaping.
+// three, and without OpenType shaping where the text needs none); every such cell must come
+// out pixel for pixel as the style draws it in the same font, unshaped for Latin and Chinese,
+// shaped for scripts whose letters join or carry marks.
 TEST_F(DataGridTest, TextCellsPaintAsTheStyleDrawsThem)
 {
     grid->setSelectionStyle(GridStyle{false, QColor(254, 213, 71), Qt::black});
     ds->setValue(3, 1, u("长长的一段品名 with Latin text, longer than any cell"));
     ds->setValue(2, 1, u("two\nlines"));
     ds->setValue(0, 6, u("office staff, fifty"));
+    ds->setValue(1, 6, u("قطن مصري ناعم"));  // Arabic: letters join
+    ds->setValue(2, 6, u("כֻּתְנָה"));           // Hebrew with points
+    ds->setValue(3, 6, u("Cafe\u0301 lin")); // a combining acute accent
+    ds->setValue(2, 0, u("A002 🧵"));      // outside the basic plane
     const QStyle::State active = QStyle::State_Enabled | QStyle::State_Active;
     struct Cell
     {
@@ -728,6 +733,7 @@ TEST_F(DataGridTest, TextCellsPaintAsTheStyleDrawsThem)
         int width;
         QStyle::State state;
         bool rowSelection = true; // the band fills the cell, as the tree view asks for rows
+        bool shaped = false;      // compared with the style's shaped drawing
     };
     QList<Cell> cells = {
         {"left-aligned text", 0, no, 120, active},
@@ -747,6 +753,11 @@ TEST_F(DataGridTest, TextCellsPaintAsTheStyleDrawsThem)
         {"two lines (left to the style)", 2, kind, 120, active},
         {"the focus frame (left to the style)", 0, no, 120,
          active | QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange},
+        {"Arabic", 1, name, 200, active, true, true},
+        {"Arabic, elided", 1, name, 60, active, true, true},
+        {"pointed Hebrew", 2, name, 200, active, true, true},
+        {"a combining accent", 3, name, 200, active, true, true},
+        {"an emoji", 2, no, 200, active, true, true},
     };
     QStyledItemDelegate styled;
     QAbstractItemDelegate *ours = view()->itemDelegate();
@@ -778,7 +789,7 @@ TEST_F(DataGridTest, TextCellsPaintAsTheStyleDrawsThem)
         QImage drawn = expected;
         for (auto [image, delegate, given] :
              {std::tuple<QImage *, QAbstractItemDelegate *, const QStyleOptionViewItem *>{
-                  &expected, &styled, &unshaped},
+                  &expected, &styled, c.shaped ? &option : &unshaped},
               {&drawn, ours, &option}}) {
             image->fill(Qt::white);
             QPainter painter(image);
