@@ -722,7 +722,7 @@ TEST_F(DataGridTest, TextCellsPaintAsTheStyleDrawsThem)
     ds->setValue(0, 6, u("office staff, fifty"));
     ds->setValue(1, 6, u("قطن مصري ناعم"));  // Arabic: letters join
     ds->setValue(2, 6, u("כֻּתְנָה"));           // Hebrew with points
-    ds->setValue(3, 6, u("Cafe\u0301 lin")); // a combining acute accent
+    ds->setValue(0, 5, u("Cafe\u0301 lin")); // a combining acute accent
     ds->setValue(2, 0, u("A002 🧵"));      // outside the basic plane
     const QStyle::State active = QStyle::State_Enabled | QStyle::State_Active;
     struct Cell
@@ -756,7 +756,7 @@ TEST_F(DataGridTest, TextCellsPaintAsTheStyleDrawsThem)
         {"Arabic", 1, name, 200, active, true, true},
         {"Arabic, elided", 1, name, 60, active, true, true},
         {"pointed Hebrew", 2, name, 200, active, true, true},
-        {"a combining accent", 3, name, 200, active, true, true},
+        {"a combining accent", 0, priceType, 200, active, true, true},
         {"an emoji", 2, no, 200, active, true, true},
     };
     QStyledItemDelegate styled;
