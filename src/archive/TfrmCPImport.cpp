@@ -92,6 +92,8 @@ void TfrmCPImport::build()
     layout->addWidget(panel);
     connect(SheetBox, &QComboBox::activated, this, handler([this] { readSheet(); }));
     connect(CheckBox1, &QCheckBox::toggled, this, handler([this] { replan(); }));
+    connect(ModeBox, &QComboBox::currentIndexChanged, this,
+            [this] { Summary->setText(summary()); });
 
     auto *split = new QSplitter(Qt::Horizontal, this);
     MappingTable = new QTableWidget(0, 2, split);
@@ -261,6 +263,9 @@ QString TfrmCPImport::summary() const
                        .arg(m_plan.count(S::Update))
                        .arg(m_plan.count(S::Unchanged))
                        .arg(m_plan.count(S::Refused));
+    // The rows are checked once, whatever the choice; 只新增 leaves the 更新 rows unwritten.
+    if (ModeBox->currentIndex() == 0 && m_plan.count(S::Update) > 0)
+        text += QStringLiteral("（只新增：已有产品 %1 条不更新）").arg(m_plan.count(S::Update));
     if (!unmapped.isEmpty())
         text += QStringLiteral("。不导入的列：") + unmapped.join(QStringLiteral("、"));
     return text;

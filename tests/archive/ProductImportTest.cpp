@@ -379,7 +379,12 @@ TEST_P(ProductImportTest, AddOnlyLeavesExistingProductsAndCategoriesResolve)
     ASSERT_TRUE(w->openFile(file("cat.csv")));
     w->setInches(true);
     EXPECT_EQ(w->plan().count(Status::Update), 1);
+    // The preview says before the import what 只新增 will leave alone.
+    w->setUpdateExisting(true);
+    EXPECT_FALSE(w->summary().contains(u("不更新"))) << w->summary().toStdString();
     w->setUpdateExisting(false);
+    EXPECT_TRUE(w->summary().contains(u("（只新增：已有产品 1 条不更新）")))
+        << w->summary().toStdString();
     w->ImportClick();
     EXPECT_EQ(messages.texts(), QStringList{u("导入完成：新增 4 条，更新 0 条，不变 0 条，拒绝 0 "
                                               "条，已有产品 1 条未更新")});
