@@ -36,7 +36,7 @@ QStringList StatementServer::drawNumbers(Connection &connection, const SerialSer
             return connection.prepared(sql).query;
         };
         auto runKept = [&connection](QSqlQuery &q) {
-            if (!q.exec()) {
+            if (!connection.run([&q] { return q.exec(); })) {
                 const QSqlError why = q.lastError();
                 connection.forgetPrepared(q.lastQuery());
                 throw DbError(why);

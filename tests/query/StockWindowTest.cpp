@@ -15,13 +15,18 @@
 #include "platform/ui/GridColumn.h"
 #include "query/TfrmYPCR.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QFile>
 #include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace vorn;
 using namespace vorn::test;
@@ -506,6 +511,99 @@ TEST_P(StockWindowTest, ACellWrittenAfterItsMovementWasDeletedElsewhereSaysSo)
         EXPECT_TRUE(messages.empty()) << messages.texts().join(u'|').toStdString();
         EXPECT_EQ(movementCount(), 1);
     }
+}
+
+TEST_P(StockWindowTest, ASaveWaitingForAnotherWorkstationsLockShowsTheWaitAndCanBeCancelled)
+{
+    // The window's session waits a minute for a lock, so that only 取消 or the release of the
+    // lock ends the wait before.
+    Connection patient;
+    QString why;
+    ASSERT_TRUE(patient.open(db().connectionString() + QStringLiteral(";Busy Timeout=60000"), &why))
+        << why.toStdString();
+    open(QStringLiteral("S1"), kIn, &patient);
+    const int row = lastRow();
+    const QString id = idAt(row);
+
+    // Another workstation holds the sample's row (PostgreSQL) or the database's write lock
+    // (SQLite) in an open transaction.
+    std::unique_ptr<Connection> holder = db().openSession();
+    if (isPostgres()) {
+        holder->beginTransaction();
+        holder->exec(QStringLiteral("update CP_YDang set KCQty=KCQty where CYID='S1'"));
+    } else {
+        holder->exec(QStringLiteral("BEGIN IMMEDIATE"));
+    }
+    const auto release = [&] {
+        if (isPostgres())
+            holder->rollback();
+        else
+            holder->exec(QStringLiteral("ROLLBACK"));
+    };
+
+    struct Round
+    {
+        const char *what;
+        bool giveUp; // 取消, or the other workstation lets go while the progress shows
+        QStringList told;
+        std::optional<double> stored; // what the movement and its cell hold afterwards
+        double stock;
+    };
+    const Round rounds[] = {
+        {"取消",
+         true,
+         {QStringLiteral("数据库操作失败！\n数据库正忙：另一程序正在写入，请稍后再试。")},
+         std::nullopt,
+         0.0},
+        {"released", false, {}, 6.0, 6.0},
+    };
+    for (const Round &r : rounds) {
+        SCOPED_TRACE(r.what);
+        messages.clear();
+        bool busyCursor = false;
+        QString label;
+        QTimer stander;
+        QObject::connect(&stander, &QTimer::timeout, [&] {
+            if (const QCursor *c = QApplication::overrideCursor())
+                busyCursor = busyCursor || c->shape() == Qt::BusyCursor;
+            auto *progress = qobject_cast<QProgressDialog *>(QApplication::activeModalWidget());
+            if (!progress || !progress->isVisible() || !label.isEmpty())
+                return;
+            label = progress->labelText();
+            if (!r.giveUp)
+                release();
+            else if (auto *cancel = progress->findChild<QPushButton *>())
+                cancel->click();
+        });
+        stander.start(20);
+        typeQuantity(row, QStringLiteral("6"));
+        stander.stop();
+        EXPECT_TRUE(busyCursor);
+        EXPECT_TRUE(label.startsWith(QStringLiteral("数据库正忙"))) << label.toStdString();
+        EXPECT_EQ(messages.texts(), r.told);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        const QVariant stored = column(id, "CRQty");
+        const QVariant shown = rows()->value(row, rows()->fieldIndex(u"CRQty"));
+        EXPECT_EQ(stored.isNull(), !r.stored);
+        EXPECT_EQ(shown.isNull(), !r.stored);
+        if (r.stored) {
+            EXPECT_EQ(stored.toDouble(), *r.stored);
+            EXPECT_EQ(shown.toDouble(), *r.stored);
+        }
+        EXPECT_EQ(stockOf(QStringLiteral("S1")), r.stock);
+        if (isPostgres() && r.giveUp) {
+            // Cancelled on the server: nothing of it waits there any more, while the other
+            // workstation still holds its lock.
+            EXPECT_TRUE(messages.last().detail.contains(QStringLiteral("user request")))
+                << messages.last().detail.toStdString();
+            EXPECT_EQ(scalar(connection(),
+                             QStringLiteral("select count(*) from pg_locks where not granted"))
+                          .toInt(),
+                      0);
+        }
+    }
+    window.reset();
 }
 
 TEST_P(StockWindowTest, TheRangeIncludesBothEndDays)

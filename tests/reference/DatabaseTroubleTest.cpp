@@ -129,11 +129,8 @@ TEST_P(DatabaseTroubleTest, ALockHeldTooLongIsToldAsBusy)
         << messages.details().join(u'|').toStdString();
     EXPECT_FALSE(holdsLatinWord(messages.last().text));
     EXPECT_FALSE(messages.last().detail.isEmpty());
-    // SQLite's wait runs under a busy cursor (PostgreSQL's server waits on its side).
-    if (!isPostgres()) {
-        EXPECT_FALSE(cursorsSeen.isEmpty());
-        EXPECT_TRUE(cursorsSeen.contains(Qt::BusyCursor));
-    }
+    // The wait runs under a busy cursor, also while a server waits on its side.
+    EXPECT_TRUE(cursorsSeen.contains(Qt::BusyCursor));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
     // Once the other program lets go, the same save goes through.

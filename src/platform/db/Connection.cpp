@@ -1,8 +1,10 @@
 #include "Connection.h"
 
 #include "DbError.h"
+#include "StatementThread.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -11,6 +13,7 @@
 #include <QSqlError>
 #include <QSqlIndex>
 #include <QSqlQuery>
+#include <QThread>
 #include <QUrl>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -25,6 +28,21 @@ Connection::OpenHook &openHook()
 {
     static Connection::OpenHook hook;
     return hook;
+}
+
+PGconn *postgresHandle(const QSqlDatabase &db)
+{
+    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+    if (h.isValid() &&
+        (qstrcmp(h.typeName(), "pg_conn*") == 0 || qstrcmp(h.typeName(), "PGconn*") == 0))
+        return *static_cast<PGconn *const *>(h.constData());
+    return nullptr;
+}
+
+bool onApplicationThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
 }
 } // namespace
 
@@ -75,6 +93,62 @@ void Connection::statementReturned()
     m_busyShown = false;
     if (g_busyObserver)
         g_busyObserver->waitEnded();
+}
+
+void Connection::refuseWhileWaiting() const
+{
+    if (m_waiting)
+        throw DbError(QStringLiteral("A statement of this session is still waiting"),
+                      DbFailure::Busy);
+}
+
+bool Connection::run(const std::function<bool()> &statement)
+{
+    refuseWhileWaiting();
+    // A server waits for a lock on its side, inside the call: without a thread of its own the
+    // window would freeze until the lock timeout, with no way out.
+    PGconn *pg = nullptr;
+    if (m_spec.engine == Engine::PostgreSQL && g_busyObserver && onApplicationThread())
+        pg = postgresHandle(database());
+    if (!pg) {
+        const bool ok = statement();
+        statementReturned();
+        return ok;
+    }
+    if (m_cancelSession != pg) {
+        PQfreeCancel(static_cast<PGcancel *>(m_cancel));
+        // Made on the thread that uses the session; PQcancel may then be called on any.
+        m_cancel = PQgetCancel(pg);
+        m_cancelSession = pg;
+    }
+    if (!m_statementThread)
+        m_statementThread = std::make_unique<StatementThread>();
+    struct Returned
+    {
+        Connection *c;
+        ~Returned()
+        {
+            c->m_waiting = false;
+            c->statementReturned();
+        }
+    } returned{this};
+    m_waiting = true;
+    bool ok = false;
+    bool cancelled = false;
+    const auto waiting = [&](qint64 waited) {
+        BusyObserver *observer = g_busyObserver;
+        if (!observer)
+            return;
+        m_busyShown = true;
+        if (!observer->waiting(waited) && !cancelled && m_cancel) {
+            // The server ends the statement as cancelled, which fails it as busy.
+            char why[256];
+            PQcancel(static_cast<PGcancel *>(m_cancel), why, int(sizeof why));
+            cancelled = true;
+        }
+    };
+    m_statementThread->run([&] { ok = statement(); }, WaitShownAfterMs, waiting);
+    return ok;
 }
 
 void Connection::setOpenHook(OpenHook hook)
@@ -180,6 +254,10 @@ void Connection::close()
     }
     QSqlDatabase::removeDatabase(m_name);
     m_inTransaction = false;
+    m_statementThread.reset();
+    PQfreeCancel(static_cast<PGcancel *>(m_cancel));
+    m_cancel = nullptr;
+    m_cancelSession = nullptr;
 }
 
 bool Connection::isOpen() const
@@ -195,9 +273,7 @@ QSqlDatabase Connection::database() const
 void Connection::exec(const QString &sql)
 {
     QSqlQuery q(database());
-    const bool ok = q.exec(sql);
-    statementReturned();
-    if (!ok)
+    if (!run([&] { return q.exec(sql); }))
         throw DbError(q.lastError());
 }
 
@@ -214,7 +290,8 @@ Connection::PreparedStatement &Connection::prepared(const QString &sql)
     statement->query = QSqlQuery(database());
     statement->query.setForwardOnly(true);
     statement->query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-    if (!statement->query.prepare(sql))
+    // A server prepares under the table's locks: it may wait as a statement does.
+    if (!run([&] { return statement->query.prepare(sql); }))
         throw DbError(statement->query.lastError());
     if (m_preparedOrder.size() >= kKept)
         m_prepared.remove(m_preparedOrder.takeFirst());
@@ -304,6 +381,7 @@ void Connection::beginTransaction()
         throw DbError(QStringLiteral("The database connection is not open"), DbFailure::Connection);
     if (m_inTransaction)
         throw DbError(QStringLiteral("A transaction is already open"));
+    refuseWhileWaiting();
     if (m_spec.engine == Engine::SQLite) {
         // Take the write lock at once, so two writers queue instead of deadlocking when
         // both try to upgrade a read lock.
@@ -334,6 +412,7 @@ void Connection::commit()
 {
     if (!m_inTransaction)
         throw DbError(QStringLiteral("No transaction is open"));
+    refuseWhileWaiting();
     if (m_spec.engine == Engine::SQLite) {
         exec(QStringLiteral("COMMIT"));
     } else if (!database().commit()) {

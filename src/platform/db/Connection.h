@@ -14,8 +14,10 @@
 
 namespace vorn {
 
-// Told while a statement waits for a lock that another program holds (SQLite), so that the
-// user sees the wait and may give it up. Installed once for the process by the user
+class StatementThread;
+
+// Told while a statement waits for a lock that another program holds, so that the user sees
+// the wait and may give it up. Installed once for the process by the user
 // interface; the data layer itself shows nothing.
 class BusyObserver
 {
@@ -53,6 +55,20 @@ public:
     bool isReadOnly() const { return m_spec.readOnly; }
     // Called after every statement: ends a wait that was shown.
     void statementReturned();
+
+    // Runs one statement (`statement` answers whether it succeeded) and ends a wait that was
+    // shown. On PostgreSQL, with a busy observer and on the application's thread, the
+    // statement runs on a thread of this connection while the observer is told of a wait that
+    // lasts; when the observer gives up, the statement is cancelled on the server and fails
+    // as busy. Elsewhere the statement runs where it is called. Throws DbError (busy) when
+    // called while another statement of this connection is still waiting.
+    bool run(const std::function<bool()> &statement);
+    // Throws as run() does while a statement of this connection is still waiting: something
+    // run meanwhile (a timer) must not touch the session, which serves one statement at a time.
+    void refuseWhileWaiting() const;
+    // How long a PostgreSQL statement runs before its wait is shown: a lock held elsewhere
+    // cannot be told from a slow statement, and a quick statement shows nothing.
+    static constexpr qint64 WaitShownAfterMs = 100;
 
     Engine engine() const { return m_spec.engine; }
     const ConnectionSpec &spec() const { return m_spec; }
@@ -125,6 +141,11 @@ private:
     QHash<QString, QStringList> m_primaryKeys;
     qint64 m_busySince = 0;   // when the current wait for a lock began (ms since epoch)
     bool m_busyShown = false; // the observer was told of the current wait
+    // PostgreSQL: the thread that runs statements whose wait is shown, and what cancels them.
+    std::unique_ptr<StatementThread> m_statementThread;
+    void *m_cancel = nullptr;        // PGcancel of the session below
+    void *m_cancelSession = nullptr; // the PGconn it was made for
+    bool m_waiting = false;          // a statement runs on the thread
 };
 
 } // namespace vorn

@@ -459,6 +459,7 @@ void Query::open()
 {
     if (!m_connection || !m_connection->isOpen())
         throw DbError(QStringLiteral("The database connection is not open"), DbFailure::Connection);
+    m_connection->refuseWhileWaiting();
     close();
     Connection::PreparedStatement &ps = m_connection->prepared(m_sql);
     if (m_connection->engine() == Engine::PostgreSQL && openPostgres(ps))
@@ -680,9 +681,7 @@ void Query::execSql()
         // Without values to bind the text runs as it is: data definition included, which a
         // server will not prepare.
         QSqlQuery q(m_connection->database());
-        const bool executed = q.exec(m_sql);
-        m_connection->statementReturned();
-        if (!executed)
+        if (!m_connection->run([&] { return q.exec(m_sql); }))
             throw DbError(q.lastError());
         m_rowsAffected = q.numRowsAffected();
         return;
@@ -690,8 +689,7 @@ void Query::execSql()
     QSqlQuery &q = m_connection->prepared(m_sql).query;
     for (const auto &b : m_bindings)
         q.bindValue(b.first, boundForm(b.second));
-    const bool executed = q.exec();
-    m_connection->statementReturned();
+    const bool executed = m_connection->run([&] { return q.exec(); });
     if (!executed) {
         const QSqlError why = q.lastError();
         m_connection->forgetPrepared(m_sql);
@@ -954,8 +952,7 @@ void Query::post()
     QSqlQuery &q = m_connection->prepared(sql).query;
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, values.at(i));
-    const bool executed = q.exec();
-    m_connection->statementReturned();
+    const bool executed = m_connection->run([&] { return q.exec(); });
     if (!executed) {
         const QSqlError why = q.lastError();
         m_connection->forgetPrepared(sql);
@@ -1003,8 +1000,7 @@ void Query::deleteRow()
         throw DbError(q.lastError());
     for (const QString &k : keys)
         q.addBindValue(boundForm(value(m_recNo, requireField(k))));
-    const bool executed = q.exec();
-    m_connection->statementReturned();
+    const bool executed = m_connection->run([&] { return q.exec(); });
     if (!executed)
         throw DbError(q.lastError());
     detachStore();
