@@ -1,6 +1,7 @@
 // vorn-host: a small MDI host program that loads libVORN at run time.
 #include "ConnectionSource.h"
 #include "HostWindow.h"
+#include "QuietPlatform.h"
 #include "Tour.h"
 
 #include <QApplication>
@@ -69,6 +70,8 @@ int main(int argc, char *argv[])
     parser.addOptions({kindOpt, opOpt, capOpt, roOpt, styleOpt, connOpt, connFileOpt, connStdinOpt,
                        dataOpt, libOpt, tourOpt});
     parser.process(app);
+    if (parser.isSet(tourOpt))
+        quietPlatformNotices();
 
     HostWindow::Options options;
     options.libraryPath = parser.value(libOpt);

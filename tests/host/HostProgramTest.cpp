@@ -64,9 +64,16 @@ TEST(HostProgram, APasswordOnTheCommandLineIsRefusedAndTheOtherWaysWork)
 
     QProcessEnvironment env = offscreen();
     env.insert(QStringLiteral("VORN_CONNECTION"), withPassword);
+    // Without a runtime folder Qt warns once; the tour keeps that warning and drops only the
+    // offscreen platform's dozens of "does not support" notices.
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     const HostRun fromEnvironment = runHost({QStringLiteral("--tour"), tour}, env);
     EXPECT_EQ(fromEnvironment.exitCode, 0) << fromEnvironment.err.toStdString();
     EXPECT_TRUE(QFile::exists(db));
+    EXPECT_FALSE(fromEnvironment.err.contains(QStringLiteral("This plugin does not support")))
+        << fromEnvironment.err.toStdString();
+    EXPECT_TRUE(fromEnvironment.err.contains(QStringLiteral("XDG_RUNTIME_DIR not set")))
+        << fromEnvironment.err.toStdString();
 
     const QString file = dir.filePath(QStringLiteral("vorn.conn"));
     QFile f(file);
