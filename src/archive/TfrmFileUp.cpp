@@ -172,8 +172,15 @@ void TfrmFileUp::FileUpClick()
     const QString detail = r.leftOut.isEmpty() ? QString()
                                                : QStringLiteral("未上传的文件：\n") +
                                                      r.leftOut.join(QLatin1Char('\n'));
-    // Only the files that were stored and recorded count; the ones left out are named.
-    if (r.stored > 0)
+    // Only the files that were stored and recorded count; the ones left out are counted in
+    // the headline, not only named in the details.
+    if (r.stored > 0 && !r.leftOut.isEmpty())
+        Messages::show(MsgIcon::Warning, messageTitle(),
+                       QStringLiteral("%1个文件上传成功，%2个文件上传失败！")
+                           .arg(r.stored)
+                           .arg(r.leftOut.size()),
+                       MsgButtons::Ok, detail);
+    else if (r.stored > 0)
         Messages::show(MsgIcon::None, messageTitle(),
                        QString::number(r.stored) + QStringLiteral("个文件上传成功！"),
                        MsgButtons::Ok, detail);

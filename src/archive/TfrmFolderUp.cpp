@@ -124,6 +124,8 @@ void TfrmFolderUp::FileUpClick()
         text = QStringLiteral("无法连接到文件服务器，请检查！");
     else if (r.stored == 0)
         text = QStringLiteral("图片上传失败！");
+    else if (const int notStored = m_scan.matchedFiles() - r.stored; notStored > 0)
+        text = QStringLiteral("%1个文件上传成功，%2个文件上传失败！").arg(r.stored).arg(notStored);
     else
         text = QStringLiteral("%1个文件上传成功！").arg(r.stored);
     if (!m_scan.unmatched.isEmpty())

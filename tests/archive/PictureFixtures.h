@@ -26,6 +26,17 @@ inline QString writePicture(const QString &path, int width, int height,
     return path;
 }
 
+// A picture file of about `megabytes` MB, as a camera's full-size photo: a small picture whose
+// file carries the rest after its end, which readers pass over.
+inline QString largePicture(const QString &path, int megabytes)
+{
+    writePicture(path, 320, 240);
+    QFile f(path);
+    f.open(QIODevice::Append);
+    f.write(QByteArray(qsizetype(megabytes) * 1024 * 1024, '\x5a'));
+    return path;
+}
+
 inline QString writeText(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);

@@ -123,6 +123,28 @@ TEST_P(PictureFolderTest, TheFolderGoesToTheFtpServer)
     uploadThrough(server.address, server.root);
 }
 
+// A product that another workstation deleted after the folder was read gets nothing; the
+// headline counts its picture as failed, not only the details.
+TEST_P(PictureFolderTest, TheHeadlineCountsThePicturesThatFailed)
+{
+    ctx.session.fileServerAddress = store.path();
+    TfrmFolderUp dialog(nullptr, ctx.over(&connection()));
+    chooser.chooseFolder(folder.path());
+    dialog.ChooseFolderClick();
+    ASSERT_EQ(dialog.scan().matchedFiles(), 5);
+    execWith(connection(), QStringLiteral("delete from CP_YDang where CYID=?"),
+             {QStringLiteral("P3")});
+
+    dialog.FileUpClick();
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral(
+                                    "4个文件上传成功，1个文件上传失败！2个文件没有对应的产品。")});
+    EXPECT_TRUE(messages.last().detail.contains(QStringLiteral("上传失败：\nTC-R: ")))
+        << messages.last().detail.toStdString();
+    EXPECT_EQ(records("P1"), 3);
+    EXPECT_EQ(records("P4"), 1);
+    EXPECT_EQ(records("P3"), 0);
+}
+
 // 取消 during the second product: the first keeps its pictures, the second gets none, and the
 // products after it are not touched.
 TEST_P(PictureFolderTest, ACancelKeepsTheProductsDoneAndRecordsNothingMore)

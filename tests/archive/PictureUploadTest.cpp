@@ -239,6 +239,43 @@ TEST_P(PictureUploadTest, AServerLostInTheMiddleLeavesTheStoredFilesRecordedAndN
     EXPECT_EQ(flag(QStringLiteral("P1")), 1);
 }
 
+// The server dies while the second of three files travels: the first is stored and recorded,
+// and no part of the second lies under the name a record would give it.
+TEST_P(PictureUploadTest, AServerKilledInTheMiddleOfAFileLeavesNoPartUnderItsName)
+{
+    FtpTestServer own;
+    ASSERT_TRUE(own.started()) << own.error().toStdString();
+    const QStringList paths = {picture(QStringLiteral("p1.jpg")),
+                               largePicture(files.filePath(QStringLiteral("p2.jpg")), 32),
+                               picture(QStringLiteral("p3.jpg"))};
+    bool killed = false;
+    const auto r =
+        upload(ftp(own.info()), QStringLiteral("P1"), QStringLiteral("A1024"), paths,
+               [&](int index, int, qint64 done, qint64 total) {
+                   if (index == 1 && !killed && done >= 4 * 1024 * 1024 && done < total) {
+                       own.kill();
+                       killed = true;
+                   }
+                   return true;
+               });
+    ASSERT_TRUE(killed);
+    ASSERT_EQ(r.outcome, PictureUpload::Outcome::Uploaded) << r.detail.toStdString();
+    EXPECT_EQ(r.stored, 1);
+    EXPECT_EQ(r.leftOut.size(), 2);
+    EXPECT_EQ(recordedNames(QStringLiteral("P1")), QStringList{QStringLiteral("A1024-1.jpg")});
+    const QDir yp(own.info().root + QStringLiteral("/YP"));
+    EXPECT_EQ(fileBytes(yp.filePath(QStringLiteral("A1024-1.jpg"))), fileBytes(paths[0]));
+    // Whatever the server kept of the second file lies under a temporary name.
+    const QStringList kept = yp.entryList(QDir::Files);
+    for (const QString &name : kept) {
+        if (name != QStringLiteral("A1024-1.jpg")) {
+            EXPECT_TRUE(name.startsWith(QStringLiteral("A1024-2.jpg.")) &&
+                        name.endsWith(QStringLiteral(".part")))
+                << name.toStdString();
+        }
+    }
+}
+
 VORN_ON_EVERY_ENGINE(PictureUploadTest);
 
 } // namespace

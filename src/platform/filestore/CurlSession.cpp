@@ -141,6 +141,14 @@ void CurlSession::applyOptions(const Request &request)
         }
         if (request.createFolders)
             curl_easy_setopt(curl, CURLOPT_FTP_CREATE_MISSING_DIRS, long(CURLFTP_CREATE_DIR_RETRY));
+        if (!request.afterTransfer.isEmpty()) {
+            curl_slist *commands = nullptr;
+            for (const QByteArray &command : request.afterTransfer)
+                commands = curl_slist_append(commands, command.constData());
+            m_commands = commands;
+            // Sent after the transfer, in the folder libcurl walked into for the file.
+            curl_easy_setopt(curl, CURLOPT_POSTQUOTE, commands);
+        }
     }
 
     if (request.headersOnly)
@@ -172,6 +180,8 @@ bool CurlSession::perform(const Request &request)
     applyOptions(request);
     const auto code = CURLcode(run());
     m_request = nullptr;
+    curl_slist_free_all(static_cast<curl_slist *>(m_commands));
+    m_commands = nullptr;
     if (code == CURLE_OK)
         return true;
 

@@ -3,6 +3,7 @@
 #include "platform/filestore/FileStoreSettings.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -26,6 +27,9 @@ public:
         qint64 sourceSize = -1;      // ... this many bytes
         QIODevice *target = nullptr; // download into here
         bool createFolders = false;  // FTP: make missing folders of an upload
+        // FTP: commands sent in the file's folder once the transfer succeeded (a rename); the
+        // request fails when the server refuses one.
+        QList<QByteArray> afterTransfer;
         std::function<bool(qint64 done, qint64 total)> progress; // false cancels
     };
 
@@ -54,8 +58,9 @@ private:
 
     Protocol m_protocol;
     FileStoreSettings m_settings;
-    void *m_handle = nullptr; // CURL *
-    void *m_multi = nullptr;  // CURLM *, whose pool keeps the connection between requests
+    void *m_handle = nullptr;   // CURL *
+    void *m_multi = nullptr;    // CURLM *, whose pool keeps the connection between requests
+    void *m_commands = nullptr; // curl_slist * of the request's afterTransfer, while it runs
     bool m_connectionAlive = false;
     char m_errorBuffer[256] = {};
     const Request *m_request = nullptr;

@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryFile>
+#include <system_error>
 
 namespace vorn {
 
@@ -118,14 +120,69 @@ bool FileStore::put(const QString &localPath, const QString &remotePath, const P
             return fail(QStringLiteral("cannot make the folder %1").arg(folder));
     }
 
+    // The data goes to a temporary name beside the target, renamed when complete: a transfer
+    // cut short (a server or cable gone, a cancel) never leaves part of a file under a name
+    // that a record or a reader would take for the picture.
+    const RemotePath part = partPath(path);
     CurlSession::Request request;
-    request.url = m_address.fileUrl(path);
+    request.url = m_address.fileUrl(part);
     request.source = &source;
     request.sourceSize = source.size();
     request.createFolders = true;
     request.progress = progress;
-    return run(request,
-               QStringLiteral("storing %1 on %2").arg(path.toString(), m_address.displayName()));
+    if (!m_address.isLocal())
+        request.afterTransfer = {"RNFR " + part.name().toUtf8(), "RNTO " + path.name().toUtf8()};
+    const QString what =
+        QStringLiteral("storing %1 on %2").arg(path.toString(), m_address.displayName());
+    if (!run(request, what)) {
+        discard(part);
+        return false;
+    }
+    if (m_address.isLocal()) {
+        // Replaces a file of that name, as an FTP server's rename does.
+        std::error_code error;
+        std::filesystem::rename(localFile(part), localFile(path), error);
+        if (error) {
+            discard(part);
+            return fail(
+                QStringLiteral("%1 failed: %2").arg(what, QString::fromStdString(error.message())));
+        }
+    }
+    return true;
+}
+
+RemotePath FileStore::partPath(const RemotePath &path)
+{
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString tag;
+    for (int i = 0; i < 6; ++i)
+        tag += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)]);
+    const QString name = path.name() + u'.' + tag + QStringLiteral(".part");
+    return RemotePath::parse(path.folder().isEmpty() ? name : path.folder() + u'/' + name);
+}
+
+std::filesystem::path FileStore::localFile(const RemotePath &path) const
+{
+    return std::filesystem::path(
+        (m_address.localFolder() + u'/' + path.toString()).toStdU16String());
+}
+
+void FileStore::discard(const RemotePath &part)
+{
+    // What reached the store of a failed transfer is removed while the store can still be
+    // reached; the error of the transfer stays the one reported.
+    if (m_address.isLocal()) {
+        std::error_code ignored;
+        std::filesystem::remove(localFile(part), ignored);
+    } else if (m_connected) {
+        CurlSession::Request request;
+        request.url = m_address.folderUrl(part);
+        request.headersOnly = true;
+        request.afterTransfer = {"DELE " + part.name().toUtf8()};
+        m_curl->perform(request);
+        if (!m_curl->connectionAlive())
+            m_connected = false;
+    }
 }
 
 bool FileStore::get(const QString &remotePath, const QString &localPath, const Progress &progress)

@@ -5,6 +5,7 @@
 #include "platform/filestore/FileStoreSettings.h"
 
 #include <QString>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -55,8 +56,10 @@ public:
     void disconnect();
 
     // Stores the local file under `remotePath` ("YP/name"), creating the folder when it is
-    // missing and replacing a file of that name. A failed put can leave part of the file on
-    // the server, as FTP does.
+    // missing and replacing a file of that name. The data goes to a temporary name beside it
+    // ("name.XXXXXX.part"), renamed when complete: a failed put never leaves part of the file
+    // under its name. What it left under the temporary name is removed while the store can
+    // still be reached; a server that died in the middle keeps it.
     bool put(const QString &localPath, const QString &remotePath, const Progress &progress = {});
     // Fetches `remotePath` into `localPath`, whose folder must exist. The data goes to a
     // temporary file beside it, renamed when complete: a failed transfer leaves no file
@@ -72,6 +75,9 @@ private:
     bool fail(const QString &text);
     bool ready(const QString &remotePath, RemotePath *path);
     bool run(const CurlSession::Request &request, const QString &what);
+    static RemotePath partPath(const RemotePath &path);
+    std::filesystem::path localFile(const RemotePath &path) const;
+    void discard(const RemotePath &part);
 
     FileStoreSettings m_settings;
     FileStoreAddress m_address;

@@ -149,6 +149,12 @@ QByteArray FileStoreAddress::fileUrl(const RemotePath &path) const
     return rootUrl() + path.toUrlPath();
 }
 
+QByteArray FileStoreAddress::folderUrl(const RemotePath &path) const
+{
+    return path.folder().isEmpty() ? rootUrl()
+                                   : rootUrl() + QUrl::toPercentEncoding(path.folder()) + '/';
+}
+
 QString FileStoreAddress::displayName() const
 {
     switch (m_kind) {

@@ -36,6 +36,8 @@ public:
     QByteArray rootUrl() const;
     // The URL of a file in the store; `path` must be valid.
     QByteArray fileUrl(const RemotePath &path) const;
+    // The URL of the folder that file lies in, ending in "/".
+    QByteArray folderUrl(const RemotePath &path) const;
     // For error texts: the address as the user would recognise it, without any account.
     QString displayName() const;
 

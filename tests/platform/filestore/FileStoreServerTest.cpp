@@ -4,6 +4,7 @@
 #include "StoreFiles.h"
 #include "platform/filestore/FileStore.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -112,9 +113,16 @@ TEST(FileStoreServer, AServerKilledDuringALargePutFailsCleanly)
     EXPECT_FALSE(store.put(source, QStringLiteral("YP/A1024-2.jpg")));
     EXPECT_EQ(store.errorString(), QStringLiteral("not connected to the file store"));
     EXPECT_FALSE(store.connect());
-    // The part of the file the server received before it died is no longer than the file.
-    EXPECT_LT(QFileInfo(server.info().root + QStringLiteral("/YP/A1024-1.jpg")).size(),
-              bytes.size());
+    // The part of the file the server received before it died lies under a temporary name,
+    // never under the file's own.
+    const QDir yp(server.info().root + QStringLiteral("/YP"));
+    EXPECT_FALSE(yp.exists(QStringLiteral("A1024-1.jpg")));
+    const QStringList kept = yp.entryList(QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(kept[0].startsWith(QStringLiteral("A1024-1.jpg.")) &&
+                kept[0].endsWith(QStringLiteral(".part")))
+        << kept[0].toStdString();
+    EXPECT_LT(QFileInfo(yp.filePath(kept[0])).size(), bytes.size());
 }
 
 TEST(FileStoreServer, PlainFtpUsesActiveModeUnlessAskedForPassive)

@@ -268,6 +268,12 @@ TEST_P(FileStoreSession, CancelledTransfersFailWithCancelledAndLeaveNoDownload)
                            cancelAfter(256 * 1024, &seen)));
     EXPECT_EQ(store.errorString(), QStringLiteral("cancelled"));
     EXPECT_LT(seen, bytes.size());
+    EXPECT_FALSE(QFileInfo::exists(onStore(QStringLiteral("big.jpg"))))
+        << "no part of the file under its name";
+    // A folder store removes what the cancelled transfer wrote under its temporary name.
+    if (!isFtp()) {
+        EXPECT_EQ(listTree(m_root), QStringList(m_folder));
+    }
 
     // A cancelled session may have been closed; a new one fetches the file, cancelled too.
     if (!store.connected()) {
