@@ -9,6 +9,8 @@
 #include "platform/ui/Shell.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 
 namespace vorn {
 
@@ -27,6 +29,29 @@ QString PictureServerAddress()
     return address;
 }
 
+namespace {
+
+// Opens the fetched picture with the desktop's viewer. Where no program is set to open
+// pictures the desktop does nothing visible (a line on the terminal at most), so the user is
+// told where the picture lies and may open that folder instead.
+void showPicture(const QString &path)
+{
+    if (Shell::openFile(path))
+        return;
+    const QString folder = QFileInfo(path).absolutePath();
+    const MsgAnswer answer = Messages::question(
+        ModuleWindow::messageTitle(),
+        QStringLiteral("无法打开图片：本机没有设置打开图片的程序。\n图片已保存在：%1"
+                       "（关闭窗口时删除）\n是否打开图片所在的文件夹？")
+            .arg(QDir::toNativeSeparators(path)));
+    if (answer != MsgAnswer::Yes || Shell::openFile(folder))
+        return;
+    Messages::warning(ModuleWindow::messageTitle(),
+                      QStringLiteral("无法打开文件夹：") + QDir::toNativeSeparators(folder));
+}
+
+} // namespace
+
 void OpenProductPicture(const ModuleContext &context, const QString &fileName,
                         const QString &address)
 {
@@ -37,7 +62,7 @@ void OpenProductPicture(const ModuleContext &context, const QString &fileName,
     switch (r.status) {
     case PictureCache::Status::Cached:
     case PictureCache::Status::Downloaded:
-        Shell::openFile(r.path);
+        showPicture(r.path);
         return;
     case PictureCache::Status::NoConnection:
         Messages::show(MsgIcon::Warning, ModuleWindow::messageTitle(),

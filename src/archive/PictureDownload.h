@@ -20,7 +20,8 @@ QString PictureServerAddress();
 
 // Fetches the picture into the cache when it is not there yet and opens it; tells the user
 // when the server cannot be reached ("无法连接到文件服务器，请检查！") or the picture cannot be
-// fetched ("图片下载失败：" + its name).
+// fetched ("图片下载失败：" + its name). Where no program opens pictures, says where the picture
+// was saved and offers to open that folder.
 void OpenProductPicture(const ModuleContext &context, const QString &fileName,
                         const QString &address);
 

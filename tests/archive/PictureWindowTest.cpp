@@ -18,9 +18,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace vorn;
@@ -299,6 +302,47 @@ TEST_P(PictureWindowTest, EachClickedProductShowsItsOwnPicturesInTheTilesOfTheLa
     EXPECT_EQ(canvas->findChildren<TfrmSLT *>().size(), 5) << "tiles are kept, not made anew";
 }
 
+// The file server dies while the second of three pictures travels: the headline says that two
+// failed, not only the details, and the server keeps nothing under the second one's name.
+TEST_P(PictureWindowTest, AnUploadCutShortSaysSoInItsHeadline)
+{
+    FtpTestServer own;
+    ASSERT_TRUE(own.started()) << own.error().toStdString();
+    useFtp(own.info());
+    openWindow();
+    clickProduct(QStringLiteral("P1"));
+    chooser.chooseOpen({writePicture(files.filePath(QStringLiteral("1.jpg")), 800, 600),
+                        largePicture(files.filePath(QStringLiteral("2.jpg")), 32),
+                        writePicture(files.filePath(QStringLiteral("3.jpg")), 600, 800)});
+    bool killed = false;
+    whenModalShown([&](QDialog *d) {
+        auto *dialog = qobject_cast<TfrmFileUp *>(d);
+        ASSERT_NE(dialog, nullptr);
+        // The dialog lets events through while a file travels; this watches its progress.
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto *bar = dialog->findChild<QProgressDialog *>(QStringLiteral("UploadProgress"));
+            if (!killed && bar && bar->value() > 110 && bar->value() < 190) {
+                own.kill();
+                killed = true;
+            }
+        });
+        watch.start(0);
+        dialog->FileUpClick();
+    });
+    window->ToolButton5Click();
+    ASSERT_TRUE(killed) << "the server was not stopped during the second file";
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("1个文件上传成功，2个文件上传失败！")});
+    const QString detail = messages.last().detail;
+    EXPECT_TRUE(detail.startsWith(QStringLiteral("未上传的文件：\n2.jpg: ")))
+        << detail.toStdString();
+    EXPECT_TRUE(detail.contains(QStringLiteral("\n3.jpg: "))) << detail.toStdString();
+    const QDir yp(own.info().root + QStringLiteral("/YP"));
+    EXPECT_TRUE(yp.exists(QStringLiteral("A1024-1.jpg")));
+    EXPECT_FALSE(yp.exists(QStringLiteral("A1024-2.jpg")));
+    EXPECT_FALSE(yp.exists(QStringLiteral("A1024-3.jpg")));
+}
+
 TEST_P(PictureWindowTest, ADoubleClickFetchesOnceAndCloseRemovesTheCache)
 {
     const FtpServerInfo server = sharedFtpServer(false);
@@ -318,12 +362,13 @@ TEST_P(PictureWindowTest, ADoubleClickFetchesOnceAndCloseRemovesTheCache)
     window->thumbTiles()[0]->cxImage1DblClick();
     window->thumbTiles()[0]->cxImage1DblClick();
     EXPECT_EQ(retrievals(server), before + 1);
-    const QString cached = context.settings.pictureCache + QLatin1Char('/') + name;
+    const PictureCache pictureCache(context.settings.pictureCache);
+    const QString cached = pictureCache.localPath(name);
     EXPECT_EQ(shell.opened, (QStringList{cached, cached}));
     EXPECT_EQ(fileBytes(cached), fileBytes(server.root + QStringLiteral("/YP/") + name));
 
     window->TBCloseClick();
-    EXPECT_FALSE(QDir(context.settings.pictureCache).exists());
+    EXPECT_FALSE(QDir(pictureCache.folder()).exists());
     openWindow();
     clickProduct(QStringLiteral("P1"));
     window->thumbTiles()[0]->cxImage1DblClick();
@@ -341,7 +386,7 @@ TEST_P(PictureWindowTest, AFailedFetchLeavesNothingInTheCacheAndSaysSo)
     ASSERT_EQ(messages.texts().size(), 1);
     EXPECT_TRUE(messages.texts()[0].startsWith(QStringLiteral("图片下载失败")));
     EXPECT_TRUE(shell.opened.isEmpty());
-    const QDir cacheDir(context.settings.pictureCache);
+    const QDir cacheDir(PictureCache(context.settings.pictureCache).folder());
     EXPECT_TRUE(cacheDir.entryList(QDir::Files).isEmpty()) << "no half file";
 
     // The hidden download: nothing recorded for the number.
@@ -349,6 +394,127 @@ TEST_P(PictureWindowTest, AFailedFetchLeavesNothingInTheCacheAndSaysSo)
     clickProduct(QStringLiteral("P2"));
     window->ToolButton6Click();
     EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("样品图片未上传！")});
+}
+
+TEST_P(PictureWindowTest, ACacheSetToAFolderOfTheUsersKeepsTheirFilesWhenClosed)
+{
+    // The user points the cache at a folder of their own documents.
+    QTemporaryDir home;
+    const QString own = home.filePath(QStringLiteral("报价单"));
+    QDir().mkpath(own + QStringLiteral("/2025"));
+    writeText(own + QStringLiteral("/合同.docx"), "contract");
+    writeText(own + QStringLiteral("/2025/旧合同.docx"), "old contract");
+    context.settings.pictureCache = own;
+
+    writePicture(store.filePath(QStringLiteral("YP/A1024-1.jpg")), 320, 240);
+    addPictureRecord(connection(), QStringLiteral("YP1"), QStringLiteral("P1"),
+                     QStringLiteral("A1024"), QStringLiteral("A1024-1.jpg"), thumbnail(Qt::red));
+    openWindow();
+    clickProduct(QStringLiteral("P1"));
+    ASSERT_EQ(window->thumbTiles().size(), 1);
+    window->thumbTiles()[0]->cxImage1DblClick();
+    ASSERT_EQ(shell.opened.size(), 1);
+    const QString cached = shell.opened[0];
+    EXPECT_EQ(fileBytes(cached), fileBytes(store.filePath(QStringLiteral("YP/A1024-1.jpg"))));
+    EXPECT_NE(QFileInfo(cached).absolutePath(), QFileInfo(own).absoluteFilePath())
+        << "the pictures go into a folder of the module's own";
+    EXPECT_TRUE(QFileInfo(cached).absolutePath().startsWith(QFileInfo(own).absoluteFilePath()));
+
+    window->TBCloseClick();
+    EXPECT_FALSE(QFile::exists(cached));
+    EXPECT_EQ(fileBytes(own + QStringLiteral("/合同.docx")), "contract");
+    EXPECT_EQ(fileBytes(own + QStringLiteral("/2025/旧合同.docx")), "old contract");
+    EXPECT_EQ(QDir(own).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("2025"), QStringLiteral("合同.docx")}))
+        << "nothing of the module's is left behind";
+}
+
+TEST_P(PictureWindowTest, APictureNoProgramOpensSaysWhereItLiesAndOffersItsFolder)
+{
+    writePicture(store.filePath(QStringLiteral("YP/A1024-1.jpg")), 320, 240);
+    addPictureRecord(connection(), QStringLiteral("YP1"), QStringLiteral("P1"),
+                     QStringLiteral("A1024"), QStringLiteral("A1024-1.jpg"), thumbnail(Qt::red));
+    openWindow();
+    clickProduct(QStringLiteral("P1"));
+    ASSERT_EQ(window->thumbTiles().size(), 1);
+    const PictureCache pictureCache(context.settings.pictureCache);
+    const QString cached = pictureCache.localPath(QStringLiteral("A1024-1.jpg"));
+    const QString folder = pictureCache.folder();
+    const QString told =
+        QStringLiteral("无法打开图片：本机没有设置打开图片的程序。\n图片已保存在：%1"
+                       "（关闭窗口时删除）\n是否打开图片所在的文件夹？")
+            .arg(cached);
+
+    const struct
+    {
+        const char *what;
+        MsgAnswer answer;
+        bool folderOpens;
+        QStringList opened;
+        QStringList texts;
+    } cases[] = {
+        {"the folder is opened", MsgAnswer::Yes, true, {folder}, {told}},
+        {"declined", MsgAnswer::No, true, {}, {told}},
+        {"nothing opens folders either",
+         MsgAnswer::Yes,
+         false,
+         {},
+         {told, QStringLiteral("无法打开文件夹：") + folder}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        shell.unopenable = c.folderOpens ? QStringList{cached} : QStringList{cached, folder};
+        shell.opened.clear();
+        messages.clear();
+        messages.answerNext(c.answer);
+        window->thumbTiles()[0]->cxImage1DblClick();
+        EXPECT_EQ(messages.texts(), c.texts);
+        ASSERT_FALSE(messages.shown().isEmpty());
+        EXPECT_EQ(messages.shown()[0].buttons, MsgButtons::YesNo);
+        EXPECT_EQ(shell.opened, c.opened);
+        EXPECT_EQ(fileBytes(cached), fileBytes(store.filePath(QStringLiteral("YP/A1024-1.jpg"))))
+            << "the picture is in the folder offered";
+    }
+}
+
+TEST(PictureCacheTest, RemovingTakesOnlyThePicturesItFetched)
+{
+    QTemporaryDir store;
+    QTemporaryDir dir;
+    QDir(store.path()).mkpath(QStringLiteral("YP"));
+    for (const char *name : {"A1-1.jpg", "A1-2.jpg"})
+        writeText(store.filePath(QStringLiteral("YP/") + QLatin1String(name)), name);
+    FileStoreSettings local;
+    local.address = store.path();
+
+    PictureCache cache(dir.path());
+    ASSERT_EQ(cache.fetch(local, QStringLiteral("A1-1.jpg")).status,
+              PictureCache::Status::Downloaded);
+    const QDir folder(cache.folder());
+    // A download cut short, a file the user dropped in, and one of the user's own named like a
+    // picture the module never fetched.
+    writeText(folder.filePath(QStringLiteral("A1-2.jpg.Ab3xYz.part")), "half");
+    ASSERT_EQ(cache.fetch(local, QStringLiteral("A1-2.jpg")).status,
+              PictureCache::Status::Downloaded);
+    writeText(folder.filePath(QStringLiteral("笔记.txt")), "mine");
+    writeText(folder.filePath(QStringLiteral("A1-3.jpg")), "mine too");
+    // Another instance (the other window, a second login) finds what the first fetched.
+    EXPECT_EQ(PictureCache(dir.path()).fetch(local, QStringLiteral("A1-1.jpg")).status,
+              PictureCache::Status::Cached);
+
+    EXPECT_TRUE(cache.remove());
+    EXPECT_EQ(folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("A1-3.jpg"), QStringLiteral("笔记.txt")}));
+    EXPECT_FALSE(cache.remove()) << "a folder without the module's list is not the module's";
+
+    // Emptied of all but what it fetched, the module's folder goes; the configured one stays.
+    QFile::remove(folder.filePath(QStringLiteral("A1-3.jpg")));
+    QFile::remove(folder.filePath(QStringLiteral("笔记.txt")));
+    ASSERT_EQ(cache.fetch(local, QStringLiteral("A1-1.jpg")).status,
+              PictureCache::Status::Downloaded);
+    EXPECT_TRUE(cache.remove());
+    EXPECT_FALSE(folder.exists());
+    EXPECT_TRUE(QDir(dir.path()).exists());
 }
 
 TEST(PictureCacheTest, OnlyTheModulesOwnFolderIsRemoved)

@@ -6,6 +6,7 @@
 #include "TestContext.h"
 #include "TestDatabase.h"
 #include "UiStandIns.h"
+#include "archive/PictureCache.h"
 #include "archive/TfrmFileUp.h"
 #include "common/GridLayout.h"
 #include "common/WorkingDataset.h"
@@ -507,7 +508,8 @@ TEST_P(SampleListTest, TheHiddenPictureButtonsUploadAndOpenTheFocusedProductsPic
     messages.clear();
     button("ToolButton6")->click();
     EXPECT_TRUE(messages.empty()) << messages.texts().join(u'|').toStdString();
-    const QString cached = session.settings.pictureCache + QLatin1Char('/') + uploaded[0];
+    const PictureCache pictureCache(session.settings.pictureCache);
+    const QString cached = pictureCache.localPath(uploaded[0]);
     EXPECT_EQ(shell.opened, QStringList{cached});
     QFile a(cached), b(store.filePath(QStringLiteral("YP/")) + uploaded[0]);
     ASSERT_TRUE(a.open(QIODevice::ReadOnly));
@@ -515,7 +517,7 @@ TEST_P(SampleListTest, TheHiddenPictureButtonsUploadAndOpenTheFocusedProductsPic
     EXPECT_EQ(a.readAll(), b.readAll());
 
     button("TBClose")->click();
-    EXPECT_FALSE(QDir(session.settings.pictureCache).exists()) << "关闭 removes the cache";
+    EXPECT_FALSE(QDir(pictureCache.folder()).exists()) << "关闭 removes the cache";
 }
 
 TEST_P(SampleListTest, DeletingRemovesOnlyTheFocusedLine)

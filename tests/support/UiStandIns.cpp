@@ -80,6 +80,8 @@ ShellRecorder::~ShellRecorder()
 
 bool ShellRecorder::openFile(const QString &path)
 {
+    if (unopenable.contains(path))
+        return false;
     opened << path;
     return true;
 }

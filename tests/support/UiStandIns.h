@@ -71,6 +71,9 @@ public:
     ~ShellRecorder() override;
     bool openFile(const QString &path) override;
     bool startDetached(const QString &program, const QStringList &arguments) override;
+    // Paths that openFile fails on, as on a desktop where no program is set to open them;
+    // they are not recorded as opened.
+    QStringList unopenable;
     QStringList opened;
     QList<QStringList> started; // program first, then its arguments
 };
