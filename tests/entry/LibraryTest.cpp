@@ -7,14 +7,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
+#include <QImage>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QResource>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -69,9 +75,9 @@ public:
     uintptr_t call(VornHostApplication *host, int kind, int style, const QByteArray &caption,
                    const QByteArray &connection, const QByteArray &op = QByteArray("tester"))
     {
-        return m_fn(host, 3, kind, 4, style, 6, op.constData(), nullptr, caption.constData(),
-                    "0", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                    nullptr, connection.constData());
+        return m_fn(host, 3, kind, 4, style, 6, op.constData(), nullptr, caption.constData(), "0",
+                    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                    connection.constData());
     }
 
 private:
@@ -101,7 +107,8 @@ protected:
     }
     QByteArray good() const
     {
-        return (QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("v.db")))
+        return (QStringLiteral("Provider=SQLite;Data Source=") +
+                dir.filePath(QStringLiteral("v.db")))
             .toUtf8();
     }
     QWidget *windowOf(uintptr_t handle) { return QWidget::find(WId(handle)); }
@@ -121,7 +128,8 @@ TEST(LibraryExports, OnlyGetDllForm)
                                     QString::fromUtf8(VORN_LIBRARY_PATH)});
     ASSERT_TRUE(nm.waitForFinished(30000));
     QStringList names;
-    const QStringList lines = QString::fromUtf8(nm.readAllStandardOutput()).split(QLatin1Char('\n'));
+    const QStringList lines =
+        QString::fromUtf8(nm.readAllStandardOutput()).split(QLatin1Char('\n'));
     for (const QString &line : lines) {
         const QStringList parts = line.simplified().split(QLatin1Char(' '));
         if (parts.size() >= 3)
@@ -132,8 +140,9 @@ TEST(LibraryExports, OnlyGetDllForm)
 
 TEST_F(LibraryTest, FailedConnectionShowsTheMessageAndLeavesYPFileAlone)
 {
-    EXPECT_EQ(lib.call(&host, 1, 0, "x", "Provider=PostgreSQL;Data Source=127.0.0.1;Port=1;"
-                                         "Initial Catalog=none;User ID=u;Password=secret"),
+    EXPECT_EQ(lib.call(&host, 1, 0, "x",
+                       "Provider=PostgreSQL;Data Source=127.0.0.1;Port=1;"
+                       "Initial Catalog=none;User ID=u;Password=secret"),
               0u);
     ASSERT_EQ(watcher.seen.size(), 1);
     EXPECT_EQ(watcher.seen[0].text, QStringLiteral("数据库连接失败！"));
@@ -196,6 +205,67 @@ TEST_F(LibraryTest, WindowKindMechanics)
     EXPECT_TRUE(top->isWindow());
     EXPECT_FALSE(top->isVisible());
     EXPECT_EQ(top->windowTitle(), QString());
+    EXPECT_TRUE(watcher.seen.isEmpty());
+}
+
+// Every toolbar button of the four windows shows the Breeze theme's picture of its action,
+// looked up here by Qt's own theme loader: no drawn glyph that the font may lack.
+TEST_F(LibraryTest, EveryToolbarButtonShowsTheThemesPictureOfItsAction)
+{
+    const QHash<QString, QString> actionOf = {
+        {QStringLiteral("刷新"), QStringLiteral("view-refresh")},
+        {QStringLiteral("过滤"), QStringLiteral("view-filter")},
+        {QStringLiteral("新增"), QStringLiteral("list-add")},
+        {QStringLiteral("新增子类"), QStringLiteral("list-add")},
+        {QStringLiteral("保存"), QStringLiteral("document-save")},
+        {QStringLiteral("删除"), QStringLiteral("edit-delete")},
+        {QStringLiteral("修改"), QStringLiteral("document-edit")},
+        {QStringLiteral("复制"), QStringLiteral("edit-copy")},
+        {QStringLiteral("导出"), QStringLiteral("document-export")},
+        {QStringLiteral("导入"), QStringLiteral("download")},
+        {QStringLiteral("标签打印"), QStringLiteral("document-print")},
+        {QStringLiteral("标签预览"), QStringLiteral("document-print")},
+        {QStringLiteral("打印拿样清单"), QStringLiteral("document-print")},
+        {QStringLiteral("打印拿样清单(无单价)"), QStringLiteral("document-print")},
+        {QStringLiteral("空白信笺纸"), QStringLiteral("document-print")},
+        {QStringLiteral("样品入库"), QStringLiteral("archive-insert")},
+        {QStringLiteral("样品出库"), QStringLiteral("archive-extract")},
+        {QStringLiteral("图片上传"), QStringLiteral("upload-media")},
+        {QStringLiteral("批量上传"), QStringLiteral("upload-media")},
+        {QStringLiteral("图片下载"), QStringLiteral("download")},
+        {QStringLiteral("关闭"), QStringLiteral("window-close")},
+    };
+    QList<QToolButton *> buttons;
+    for (int kind = 1; kind <= 4; ++kind) {
+        const uintptr_t handle = lib.call(&host, kind, 0, "", good());
+        ASSERT_NE(handle, 0u) << kind;
+        for (QToolBar *bar : windowOf(handle)->findChildren<QToolBar *>())
+            buttons << bar->findChildren<QToolButton *>(QString(), Qt::FindDirectChildrenOnly);
+    }
+    ASSERT_GT(buttons.size(), 40);
+    // The theme's resource file, mapped as the module maps it (unless the module did).
+    if (!QFile::exists(QStringLiteral(":/icons/breeze/index.theme")))
+        QResource::registerResource(
+            QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                   QStringLiteral("icons/breeze/breeze-icons.rcc")),
+            QStringLiteral("/icons/breeze"));
+    QIcon::setThemeSearchPaths({QStringLiteral(":/icons")});
+    QIcon::setThemeName(QStringLiteral("breeze"));
+    const QSize size(24, 24);
+    for (QToolButton *button : buttons) {
+        const QString caption = button->text();
+        if (caption.isEmpty())
+            continue; // the toolbar's own extension arrow
+        ASSERT_TRUE(actionOf.contains(caption)) << caption.toStdString();
+        const QIcon expected = QIcon::fromTheme(actionOf.value(caption));
+        ASSERT_FALSE(expected.isNull()) << actionOf.value(caption).toStdString();
+        const QImage shown = button->icon().pixmap(size).toImage().convertToFormat(
+            QImage::Format_ARGB32_Premultiplied);
+        const QImage theme =
+            expected.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        EXPECT_FALSE(shown.isNull()) << caption.toStdString();
+        EXPECT_EQ(shown, theme) << caption.toStdString();
+    }
     EXPECT_TRUE(watcher.seen.isEmpty());
 }
 
