@@ -49,7 +49,8 @@ private:
 class RunProgress
 {
 public:
-    RunProgress(QWidget *near, qint64 total, LabelRunOptions::Output output) : m_total(total)
+    RunProgress(QWidget *near, qint64 total, LabelRunOptions::Output output, int showAfterMs)
+        : m_total(total)
     {
         if (total < 2 || !qobject_cast<QApplication *>(QCoreApplication::instance()))
             return;
@@ -70,7 +71,7 @@ public:
         m_dialog->setWindowTitle(QStringLiteral("提示"));
         m_dialog->setCancelButtonText(QStringLiteral("取消"));
         m_dialog->setWindowModality(Qt::WindowModal);
-        m_dialog->setMinimumDuration(ShowAfterMs);
+        m_dialog->setMinimumDuration(showAfterMs);
         m_dialog->setAutoClose(false);
         m_dialog->setAutoReset(false);
         // The dialog works in thousandths, so that any number of labels fits its range.
@@ -98,8 +99,6 @@ public:
             m_dialog = nullptr;
         }
     }
-
-    static constexpr int ShowAfterMs = 500;
 
 private:
     QString text(qint64 done) const
@@ -179,7 +178,7 @@ LabelRunResult RunLabels(const LabelRunParts &parts, const LabelRunOptions &opti
     if (options.output == LabelRunOptions::Output::Pdf)
         pdf = std::make_unique<PdfReportWriter>(options.pdfPath);
     PreparedReport preview; // every label of a preview run, shown once at the end
-    RunProgress progress(parts.scanBox, total, options.output);
+    RunProgress progress(parts.scanBox, total, options.output, options.progressAfterMs);
     QrPicture qr(parts.programFolder);
     // The label of the row under the cursor: the template read afresh and laid over the row.
     // Empty when the run must stop (a message has been shown).

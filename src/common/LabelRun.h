@@ -24,6 +24,8 @@ struct LabelRunOptions
     bool templateFirst = false; // the template must exist before any QR picture is made
     bool reposition = true;     // the grid ends on the last labelled row, copies become "1"
     QString pdfPath;            // Output::Pdf: every label of the run into this one file
+    // A run still going after this long shows its progress with 取消.
+    int progressAfterMs = 500;
 };
 
 // The window's parts a run reads and sets.

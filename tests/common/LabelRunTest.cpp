@@ -531,6 +531,9 @@ TEST_F(LabelRunTest, CancelInTheProgressWindowStopsALongRun)
         person.start(10);
         LabelRunOptions o;
         o.output = output;
+        // A preview of 1,000 labels can be done within the usual half second on a quick
+        // machine: the window shows at once here, so that 取消 always meets a run under way.
+        o.progressAfterMs = 0;
         const LabelRunResult r = RunLabels(parts(folder), o);
 
         EXPECT_TRUE(r.cancelled);
