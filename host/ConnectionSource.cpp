@@ -85,3 +85,17 @@ ConnectionSource::Result ConnectionSource::read(QIODevice *standardInput) const
     }
     return out;
 }
+
+ConnectionSource::Result ConnectionSource::readGiven(const QString &commandLine,
+                                                     const QString &file, bool fromStdin)
+{
+    ConnectionSource source;
+    source.commandLine = commandLine;
+    source.file = file;
+    source.fromStdin = fromStdin;
+    source.environment = qEnvironmentVariable(environmentVariable());
+    QFile standardInput;
+    if (fromStdin)
+        standardInput.open(stdin, QIODevice::ReadOnly);
+    return source.read(&standardInput);
+}

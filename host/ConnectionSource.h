@@ -22,6 +22,10 @@ struct ConnectionSource
     // The first given of standard input, file, environment and command line, checked.
     Result read(QIODevice *standardInput) const;
 
+    // The string a program was given: its options, VORN_CONNECTION and, when fromStdin is
+    // set, the first line of its standard input.
+    static Result readGiven(const QString &commandLine, const QString &file, bool fromStdin);
+
     // The environment variable the host reads.
     static const char *environmentVariable() { return "VORN_CONNECTION"; }
     // True when an OLE DB string carries a password (Password= or PWD=, any case).

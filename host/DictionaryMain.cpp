@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 #include <QTimer>
@@ -46,15 +45,8 @@ int main(int argc, char *argv[])
         {connOpt, connFileOpt, connStdinOpt, kindOpt, titleOpt, viewOnlyOpt, shotOpt});
     parser.process(app);
 
-    ConnectionSource source;
-    source.commandLine = parser.value(connOpt);
-    source.file = parser.value(connFileOpt);
-    source.fromStdin = parser.isSet(connStdinOpt);
-    source.environment = qEnvironmentVariable(ConnectionSource::environmentVariable());
-    QFile standardInput;
-    if (source.fromStdin)
-        standardInput.open(stdin, QIODevice::ReadOnly);
-    const ConnectionSource::Result connection = source.read(&standardInput);
+    const ConnectionSource::Result connection = ConnectionSource::readGiven(
+        parser.value(connOpt), parser.value(connFileOpt), parser.isSet(connStdinOpt));
     if (!connection.error.isEmpty()) {
         QTextStream(stderr) << "vorn-dictionary: " << connection.error << Qt::endl;
         return 2;

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -80,15 +79,8 @@ int main(int argc, char *argv[])
     options.readOnlyFlag = parser.value(roOpt);
     options.styleFlag = parser.value(styleOpt).toInt();
     QTextStream err(stderr);
-    ConnectionSource source;
-    source.commandLine = parser.value(connOpt);
-    source.file = parser.value(connFileOpt);
-    source.fromStdin = parser.isSet(connStdinOpt);
-    source.environment = qEnvironmentVariable(ConnectionSource::environmentVariable());
-    QFile standardInput;
-    if (source.fromStdin)
-        standardInput.open(stdin, QIODevice::ReadOnly);
-    const ConnectionSource::Result connection = source.read(&standardInput);
+    const ConnectionSource::Result connection = ConnectionSource::readGiven(
+        parser.value(connOpt), parser.value(connFileOpt), parser.isSet(connStdinOpt));
     if (!connection.error.isEmpty()) {
         err << "vorn-host: " << connection.error << Qt::endl;
         return 2;

@@ -18,7 +18,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <cstdio>
 
 using namespace vorn;
@@ -80,15 +79,9 @@ int main(int argc, char **argv)
                        todayOpt, schemaOnlyOpt, clearOpt, picturesOpt});
     parser.process(app);
 
-    ConnectionSource source;
-    source.commandLine = parser.value(connectionOpt);
-    source.file = parser.value(connectionFileOpt);
-    source.fromStdin = parser.isSet(connectionStdinOpt);
-    source.environment = qEnvironmentVariable(ConnectionSource::environmentVariable());
-    QFile standardInput;
-    if (source.fromStdin)
-        standardInput.open(stdin, QIODevice::ReadOnly);
-    const ConnectionSource::Result given = source.read(&standardInput);
+    const ConnectionSource::Result given =
+        ConnectionSource::readGiven(parser.value(connectionOpt), parser.value(connectionFileOpt),
+                                    parser.isSet(connectionStdinOpt));
     if (!given.error.isEmpty()) {
         fail(given.error);
         return 2;
