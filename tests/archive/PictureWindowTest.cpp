@@ -70,6 +70,17 @@ protected:
         window->cxDBTreeList1DblClick();
         ASSERT_EQ(window->products()->recordCount(), 2);
     }
+    // The window on product P1, whose one picture A1024-1.jpg lies on the store.
+    void openOnOnePicture()
+    {
+        writePicture(store.filePath(QStringLiteral("YP/A1024-1.jpg")), 320, 240);
+        addPictureRecord(connection(), QStringLiteral("YP1"), QStringLiteral("P1"),
+                         QStringLiteral("A1024"), QStringLiteral("A1024-1.jpg"),
+                         thumbnail(Qt::red));
+        openWindow();
+        clickProduct(QStringLiteral("P1"));
+    }
+
     void clickProduct(const QString &id)
     {
         ASSERT_TRUE(window->products()->locate(u"CYID", id));
@@ -406,11 +417,7 @@ TEST_P(PictureWindowTest, ACacheSetToAFolderOfTheUsersKeepsTheirFilesWhenClosed)
     writeText(own + QStringLiteral("/2025/旧合同.docx"), "old contract");
     context.settings.pictureCache = own;
 
-    writePicture(store.filePath(QStringLiteral("YP/A1024-1.jpg")), 320, 240);
-    addPictureRecord(connection(), QStringLiteral("YP1"), QStringLiteral("P1"),
-                     QStringLiteral("A1024"), QStringLiteral("A1024-1.jpg"), thumbnail(Qt::red));
-    openWindow();
-    clickProduct(QStringLiteral("P1"));
+    openOnOnePicture();
     ASSERT_EQ(window->thumbTiles().size(), 1);
     window->thumbTiles()[0]->cxImage1DblClick();
     ASSERT_EQ(shell.opened.size(), 1);
@@ -431,11 +438,7 @@ TEST_P(PictureWindowTest, ACacheSetToAFolderOfTheUsersKeepsTheirFilesWhenClosed)
 
 TEST_P(PictureWindowTest, APictureNoProgramOpensSaysWhereItLiesAndOffersItsFolder)
 {
-    writePicture(store.filePath(QStringLiteral("YP/A1024-1.jpg")), 320, 240);
-    addPictureRecord(connection(), QStringLiteral("YP1"), QStringLiteral("P1"),
-                     QStringLiteral("A1024"), QStringLiteral("A1024-1.jpg"), thumbnail(Qt::red));
-    openWindow();
-    clickProduct(QStringLiteral("P1"));
+    openOnOnePicture();
     ASSERT_EQ(window->thumbTiles().size(), 1);
     const PictureCache pictureCache(context.settings.pictureCache);
     const QString cached = pictureCache.localPath(QStringLiteral("A1024-1.jpg"));
