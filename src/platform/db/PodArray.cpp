@@ -1,20 +1,10 @@
 #include "PodArray.h"
 
+#include "SystemMemory.h"
+
 #include <cstdlib>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace vorn::podblock {
-
-namespace {
-
-size_t pageSize()
-{
-    static const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    return page;
-}
-
-} // namespace
 
 void *grow(void *data, size_t bytes)
 {
@@ -24,24 +14,9 @@ void *grow(void *data, size_t bytes)
     return grown;
 }
 
-void adviseWholePages(void *begin, size_t bytes, int advice)
-{
-    const auto first =
-        (reinterpret_cast<quintptr>(begin) + pageSize() - 1) & ~quintptr(pageSize() - 1);
-    const auto end = (reinterpret_cast<quintptr>(begin) + bytes) & ~quintptr(pageSize() - 1);
-    if (end > first)
-        madvise(reinterpret_cast<void *>(first), end - first, advice);
-}
-
 void prefault(void *begin, size_t bytes)
 {
-#ifdef MADV_POPULATE_WRITE
-    if (bytes >= 2 * pageSize())
-        adviseWholePages(begin, bytes, MADV_POPULATE_WRITE);
-#else
-    Q_UNUSED(begin);
-    Q_UNUSED(bytes);
-#endif
+    systemmemory::prefault(begin, bytes);
 }
 
 } // namespace vorn::podblock

@@ -16,8 +16,6 @@ void *grow(void *data, size_t bytes); // realloc, throwing when there is no memo
 // machine a page fault can cost ten microseconds, much of it the trap itself. Does nothing for
 // a small range or where the system cannot.
 void prefault(void *begin, size_t bytes);
-// madvise for the whole pages inside a range (the pages at its ends may hold other blocks).
-void adviseWholePages(void *begin, size_t bytes, int advice);
 } // namespace podblock
 
 // A growable array of plain values. Unlike a std::vector it grows with realloc, which extends

@@ -2,6 +2,7 @@
 
 #include "DbError.h"
 #include "RowStore.h"
+#include "SystemMemory.h"
 
 #include <QVarLengthArray>
 #include <climits>
@@ -15,7 +16,6 @@
 #include <mutex>
 #include <new>
 #include <sqlite3.h>
-#include <sys/mman.h>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -59,7 +59,7 @@ public:
     ~RowBatch()
     {
         if (m_ownPages && m_data)
-            munmap(m_data, m_capacity);
+            systemmemory::unmap(m_data, m_capacity);
         else
             std::free(m_data);
     }
@@ -110,11 +110,10 @@ private:
         if (!m_ownPages)
             data = std::realloc(m_data, capacity);
         else if (!m_data)
-            data =
-                mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            data = systemmemory::map(capacity);
         else
-            data = mremap(m_data, m_capacity, capacity, MREMAP_MAYMOVE);
-        if (!data || data == MAP_FAILED)
+            data = systemmemory::remap(m_data, m_capacity, capacity);
+        if (!data)
             throw std::bad_alloc();
         m_data = static_cast<char *>(data);
         m_capacity = capacity;

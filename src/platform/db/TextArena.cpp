@@ -1,12 +1,12 @@
 #include "TextArena.h"
 
 #include "PodArray.h"
+#include "SystemMemory.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <sys/mman.h>
 #include <utility>
 
 namespace vorn {
@@ -23,24 +23,6 @@ constexpr size_t kHugePagesFrom = size_t(8) << 20;
 // is addresses, not memory: only the pages written are taken.
 constexpr size_t kOwnRangeFrom = size_t(256) << 10;
 constexpr size_t kOwnRange = size_t(256) << 20;
-
-void adviseHugePages(void *data, size_t bytes)
-{
-#ifdef MADV_HUGEPAGE
-    podblock::adviseWholePages(data, bytes, MADV_HUGEPAGE);
-#else
-    Q_UNUSED(data);
-    Q_UNUSED(bytes);
-#endif
-}
-
-// A range of `bytes` addresses for an arena, or null where the system refuses one.
-void *reserveRange(size_t bytes)
-{
-    void *p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    return p == MAP_FAILED ? nullptr : p;
-}
 
 } // namespace
 
@@ -86,7 +68,7 @@ TextArena::~TextArena()
 void TextArena::release()
 {
     if (m_mapped)
-        munmap(m_data, m_mapped);
+        systemmemory::unmap(m_data, m_mapped);
     else
         std::free(m_data);
 }
@@ -147,7 +129,7 @@ void TextArena::makeRoom(qsizetype needed)
     // Past 8 MB the arena's own range asks for huge pages (a small column would hold most of
     // a 2 MB page empty).
     if (m_mapped && !m_hugePages && size_t(to) * sizeof(char16_t) >= kHugePagesFrom) {
-        adviseHugePages(m_data, m_mapped);
+        systemmemory::adviseHugePages(m_data, m_mapped);
         m_hugePages = true;
     }
     if (to > from)
@@ -161,7 +143,7 @@ void TextArena::grow(qsizetype needed)
     const size_t bytes = size_t(capacity) * sizeof(char16_t);
     if (bytes >= kOwnRangeFrom) {
         const size_t range = std::max(kOwnRange, 4 * bytes);
-        if (void *data = reserveRange(range)) {
+        if (void *data = systemmemory::reserve(range)) {
             // The text written so far moves once; its pages are asked for in one call.
             const size_t used = size_t(m_size) * sizeof(char16_t);
             podblock::prefault(data, used);
@@ -185,7 +167,7 @@ void TextArena::grow(qsizetype needed)
     if (!data)
         throw std::bad_alloc();
     if (bytes >= kHugePagesFrom)
-        adviseHugePages(data, bytes);
+        systemmemory::adviseHugePages(data, bytes);
     m_data = static_cast<char16_t *>(data);
     m_capacity = capacity;
 }
