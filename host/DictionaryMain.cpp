@@ -3,6 +3,7 @@
 #include "ConnectionSource.h"
 #include "common/ModuleContext.h"
 #include "common/WorkingDataset.h"
+#include "platform/ini/ModuleFolders.h"
 #include "reference/TfrmZDYHelp.h"
 
 #include <QApplication>
@@ -19,7 +20,6 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The item dictionary dialog of VORN"));
     parser.addHelpOption();
-    const QString exeDir = QCoreApplication::applicationDirPath();
     QCommandLineOption connOpt(
         QStringLiteral("connection"),
         QStringLiteral("OLE DB connection string without a password (a string with one comes "
@@ -53,8 +53,9 @@ int main(int argc, char *argv[])
     }
     vorn::SessionValues session;
     session.connectionString = connection.connectionString.isEmpty()
-                                   ? QStringLiteral("Provider=SQLite;Data Source=") + exeDir +
-                                         QStringLiteral("/data/vorn.db")
+                                   ? QStringLiteral("Provider=SQLite;Data Source=") +
+                                         vorn::folders::writableFolder(QStringLiteral("data")) +
+                                         QStringLiteral("vorn.db")
                                    : connection.connectionString;
     auto *dialog = new vorn::TfrmZDYHelp(nullptr, vorn::ModuleContext(nullptr, &session, nullptr));
     dialog->FItemType = parser.value(kindOpt);

@@ -3,6 +3,7 @@
 #include "HostWindow.h"
 #include "QuietPlatform.h"
 #include "Tour.h"
+#include "platform/ini/ModuleFolders.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -22,7 +23,6 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(
         QStringLiteral("Host program of the VORN sample archive module"));
     parser.addHelpOption();
-    const QString exeDir = QCoreApplication::applicationDirPath();
     QCommandLineOption kindOpt(QStringLiteral("kind"),
                                QStringLiteral("Open window kind N (1-4); may repeat."),
                                QStringLiteral("N"));
@@ -54,11 +54,12 @@ int main(int argc, char *argv[])
     QCommandLineOption connStdinOpt(
         QStringLiteral("connection-stdin"),
         QStringLiteral("Read the connection string from the first line of standard input."));
-    QCommandLineOption dataOpt(QStringLiteral("data"),
-                               QStringLiteral("Data folder for the embedded database."),
-                               QStringLiteral("dir"), exeDir + QStringLiteral("/data"));
+    QCommandLineOption dataOpt(
+        QStringLiteral("data"), QStringLiteral("Data folder for the embedded database."),
+        QStringLiteral("dir"), vorn::folders::writableFolder(QStringLiteral("data")));
     QCommandLineOption libOpt(QStringLiteral("library"), QStringLiteral("Path of libVORN.so."),
-                              QStringLiteral("path"), exeDir + QStringLiteral("/libVORN.so"));
+                              QStringLiteral("path"),
+                              vorn::folders::libraryFile(QStringLiteral("libVORN.so")));
     QCommandLineOption tourOpt(
         QStringLiteral("tour"),
         QStringLiteral(

@@ -513,7 +513,7 @@ LabelRunParts ProductBrowser::labelParts() const
 {
     LabelRunParts parts;
     parts.rows = CDS_Main;
-    parts.programFolder = ProgramFolder(context().settings().programFolder);
+    parts.programFolder = context().settings().programFolder;
     parts.templateName = ComboBox1->currentText();
     parts.copies = Edit1;
     parts.scanBox = CYID;

@@ -1,6 +1,7 @@
 #include "GridLayout.h"
 
 #include "platform/ini/IniFile.h"
+#include "platform/ini/ModuleFolders.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/GridSummaryGroup.h"
 #include "platform/ui/GridView.h"
@@ -233,7 +234,7 @@ QString GridLayoutPath(const QString &layoutName, const QString &folder)
     group.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (group.split(QLatin1Char('/')).contains(QLatin1String("..")))
         return QString();
-    return executableFolder() + QStringLiteral("Layout/") + group + QLatin1Char('/') + name +
+    return folders::writableFolder(QStringLiteral("Layout")) + group + QLatin1Char('/') + name +
            QStringLiteral(".dbg");
 }
 

@@ -1,5 +1,7 @@
 #include "LabelRun.h"
 
+#include "platform/ini/ModuleFolders.h"
+
 #include "QrPicture.h"
 #include "WorkingDataset.h"
 #include "platform/report/PdfReportWriter.h"
@@ -115,7 +117,10 @@ private:
 
 QString ReportTemplatePath(const QString &programFolder, const QString &name)
 {
-    return programFolder + QStringLiteral("/Report/") + name + QStringLiteral(".rmf");
+    const QString fileName = name + QStringLiteral(".rmf");
+    if (programFolder.isEmpty())
+        return folders::shippedFile(QStringLiteral("Report"), fileName);
+    return programFolder + QStringLiteral("/Report/") + fileName;
 }
 
 LabelRunResult RunLabels(const LabelRunParts &parts, const LabelRunOptions &options)

@@ -32,7 +32,7 @@ struct LabelRunOptions
 struct LabelRunParts
 {
     WorkingDataset *rows = nullptr; // CDS_Main, with CYID and Ssel
-    QString programFolder;          // where Report/, image/ and the QR library lie
+    QString programFolder;          // Report/, image/ and the QR library (empty: the module's own)
     QString templateName;           // "样品标签", "样品标签1"
     QLineEdit *copies = nullptr;    // Edit1 ("份数"); nullptr: one copy
     QWidget *scanBox = nullptr;     // CYID
@@ -66,7 +66,8 @@ LabelRunResult RunLabels(const LabelRunParts &parts, const LabelRunOptions &opti
 // stays where it is. Nothing happens on an empty list.
 LabelRunResult PreviewFocusedLabel(WorkingDataset *rows, const QString &programFolder);
 
-// The template's full path: programFolder/Report/<name>.rmf.
+// The template's full path: programFolder/Report/<name>.rmf, or the module's own Report folder
+// when programFolder is empty.
 QString ReportTemplatePath(const QString &programFolder, const QString &name);
 
 } // namespace vorn

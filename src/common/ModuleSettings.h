@@ -27,8 +27,8 @@ struct ModuleSettings
     QString fileStoreCaFile;         // [FileStore] CaFile
     QString pictureCache;            // [FileStore] Cache
 
-    // The host program's folder, where Report/, image/ and the QR library lie (empty: the folder
-    // of the running program).
+    // One folder holding Report/, image/ and the QR library (empty: the module's own folders,
+    // beside the host program or where the package installed them).
     QString programFolder;
 
     static ModuleSettings read(const QString &iniPath);

@@ -1,6 +1,7 @@
 #include "QrPicture.h"
 
-#include <QCoreApplication>
+#include "platform/ini/ModuleFolders.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,23 +17,23 @@ using MakeFn = int (*)(const char *, int, int, int, int, const char *, int);
 
 } // namespace
 
-QString ProgramFolder(const QString &configured)
-{
-    if (!configured.isEmpty())
-        return configured;
-    return QCoreApplication::applicationDirPath();
-}
-
 QrPicture::QrPicture(QString programFolder) : m_folder(std::move(programFolder)) {}
+
+QString QrPicture::imageFolder() const
+{
+    return m_folder.isEmpty() ? folders::writableFolder(QStringLiteral("image"))
+                              : m_folder + QStringLiteral("/image/");
+}
 
 QString QrPicture::libraryPath() const
 {
-    return m_folder + QStringLiteral("/") + libraryFileName();
+    return m_folder.isEmpty() ? folders::libraryFile(libraryFileName())
+                              : m_folder + QLatin1Char('/') + libraryFileName();
 }
 
 QString QrPicture::picturePath() const
 {
-    return m_folder + QStringLiteral("/image/temp.bmp");
+    return imageFolder() + QStringLiteral("temp.bmp");
 }
 
 bool QrPicture::make(const QString &text)
@@ -45,7 +46,7 @@ bool QrPicture::make(const QString &text)
     auto make = reinterpret_cast<MakeFn>(library.resolve("Make"));
     if (!make)
         return false;
-    if (!QDir().mkpath(m_folder + QStringLiteral("/image")))
+    if (!QDir().mkpath(imageFolder()))
         return false;
     const QString path = picturePath();
     if (QFile::exists(path) && !QFile::remove(path))

@@ -4,9 +4,9 @@
 
 namespace vorn {
 
-// The QR picture of a label: libMakeQRBarcode.so in the host program's folder, loaded by file
-// name, writes image/temp.bmp there. One file serves every label of a run, so each picture
-// must be read before the next is made.
+// The QR picture of a label: libMakeQRBarcode.so, loaded by its path from the given folder (empty:
+// the module's own, see ModuleFolders), writes image/temp.bmp in that folder. One file serves every
+// label of a run, so each picture must be read before the next is made.
 class QrPicture
 {
 public:
@@ -22,10 +22,9 @@ public:
     bool make(const QString &text);
 
 private:
+    QString imageFolder() const;
+
     QString m_folder;
 };
-
-// The host program's folder: the one the settings name, else the running program's.
-QString ProgramFolder(const QString &configured);
 
 } // namespace vorn

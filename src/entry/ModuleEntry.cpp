@@ -5,6 +5,7 @@
 #include "common/DbFailureText.h"
 #include "platform/db/DbError.h"
 #include "platform/ini/IniFile.h"
+#include "platform/ini/ModuleFolders.h"
 #include "platform/text/Gb18030.h"
 #include "platform/ui/Messages.h"
 #include "server/EngineSetup.h"
@@ -92,7 +93,7 @@ void closeAll()
 bool ConnectDatabase()
 {
     // The file server address is read afresh on every call; SYSTEMSET.INI is never written.
-    const IniFile systemSet(executableFolder() + QStringLiteral("SYSTEMSET.INI"));
+    const IniFile systemSet(folders::settingsFile(QStringLiteral("SYSTEMSET.INI")));
     gFileServerAddress = systemSet.readString(QStringLiteral("SERVER"),
                                               QStringLiteral("服务器地址"), loopbackAddress());
     if (!DataLink_VORN) {
@@ -117,7 +118,7 @@ bool ConnectDatabase()
 
 bool SampleNoIniExists()
 {
-    gSampleNoIniPath = executableFolder() + QStringLiteral("YPFile.INI");
+    gSampleNoIniPath = folders::writableSettingsFile(QStringLiteral("YPFile.INI"));
     return IniFile(gSampleNoIniPath).exists();
 }
 
@@ -177,7 +178,8 @@ uintptr_t runGetDllForm(const HostCall &call)
     if (!ConnectDatabase())
         return 0;
     DataLink_VORN->session = readSessionValues();
-    DataLink_VORN->settings = ModuleSettings::read(executableFolder() + QStringLiteral("VORN.ini"));
+    DataLink_VORN->settings =
+        ModuleSettings::read(folders::settingsFile(QStringLiteral("VORN.ini")));
     if (SampleNoIniExists())
         ReadSampleNoType();
     else

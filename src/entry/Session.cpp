@@ -2,6 +2,7 @@
 
 #include "common/ModuleContext.h"
 #include "platform/ini/IniFile.h"
+#include "platform/ini/ModuleFolders.h"
 
 namespace vorn {
 
@@ -29,7 +30,7 @@ void loadDefaultServerAddress()
         gServerAddress = QString::fromLocal8Bit(env);
         return;
     }
-    const IniFile ini(executableFolder() + QStringLiteral("VORN.ini"));
+    const IniFile ini(folders::settingsFile(QStringLiteral("VORN.ini")));
     gServerAddress = ini.readString(QStringLiteral("Database"), QStringLiteral("DefaultServer"));
 }
 

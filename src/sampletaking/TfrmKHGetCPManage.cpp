@@ -342,7 +342,7 @@ void TfrmKHGetCPManage::ToolButton1Click()
 
 QString TfrmKHGetCPManage::programFolder() const
 {
-    return ProgramFolder(context().settings().programFolder);
+    return context().settings().programFolder;
 }
 
 QString TfrmKHGetCPManage::reportTemplate(const QString &templateName) const
