@@ -1,5 +1,7 @@
 #include "PinyinInitials.h"
 
+#include "platform/text/ModuleLog.h"
+
 #include <QByteArray>
 #include <QCache>
 #include <QDir>
@@ -159,17 +161,30 @@ private:
     QCache<QString, QString> m_runs{kRunCacheEntries};
 };
 
+namespace {
+
+// Pinyin initials are a convenience: without them the dictionary still works, so this is said on
+// the terminal and in the log, never in a message.
+void warn(const QString &what)
+{
+    qWarning("vorn: %s", qUtf8Printable(what));
+    ModuleLog::write(ModuleLog::Level::Warning, what);
+}
+
+} // namespace
+
 PinyinReader::PinyinReader()
 {
     const QByteArray userDir = QFile::encodeName(privateUserDirectory());
     if (userDir.isEmpty()) {
-        qWarning("vorn: no private folder for libpinyin; Chinese text is kept as it stands");
+        warn(QStringLiteral("libpinyin has no private folder; Chinese text is kept as it stands"));
         return;
     }
     m_context = pinyin_init(VORN_PINYIN_DATADIR, userDir.constData());
     if (!m_context) {
-        qWarning("vorn: libpinyin found no dictionaries in %s; Chinese text is kept as it stands",
-                 VORN_PINYIN_DATADIR);
+        warn(QStringLiteral("libpinyin found no dictionaries in ") +
+             QString::fromUtf8(VORN_PINYIN_DATADIR) +
+             QStringLiteral("; Chinese text is kept as it stands"));
         return;
     }
     m_instance = pinyin_alloc_instance(m_context);

@@ -1,5 +1,7 @@
 #include "Messages.h"
 
+#include "platform/text/ModuleLog.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -56,12 +58,25 @@ MsgAnswer showBox(const MessageRecord &m)
     }
 }
 
+// What the user was told goes to the log too, for whoever helps them later; a question is a
+// choice, not an event, and stays out.
+void record(const MessageRecord &m)
+{
+    if (m.icon == MsgIcon::Question)
+        return;
+    const ModuleLog::Level level = m.icon == MsgIcon::Error     ? ModuleLog::Level::Error
+                                   : m.icon == MsgIcon::Warning ? ModuleLog::Level::Warning
+                                                                : ModuleLog::Level::Information;
+    ModuleLog::write(level, m.title + QStringLiteral(": ") + m.text, m.detail);
+}
+
 } // namespace
 
 MsgAnswer show(MsgIcon icon, const QString &title, const QString &text, MsgButtons buttons,
                const QString &detail)
 {
     const MessageRecord m{icon, title, text, buttons, detail};
+    record(m);
     if (g_handler)
         return g_handler->show(m);
     return showBox(m);
