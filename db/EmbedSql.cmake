@@ -1,16 +1,47 @@
-# Writes a C++ source that holds the schema scripts as raw string literals, so that the
-# library carries them and a new SQLite file can be given its tables anywhere.
-# Called as: cmake -DOUT=<file.cpp> -DSQLITE=<sql> -DPOSTGRESQL=<sql> -DSQLSERVER=<sql> -P EmbedSql.cmake
-set(body "// Generated from db/*/schema.sql by db/EmbedSql.cmake; edit those files instead.\n")
+# Writes a C++ source that holds the schema scripts and the upgrade scripts as raw string
+# literals, so that the library carries them: a new SQLite file is given its tables and an
+# older database is upgraded anywhere, with no file beside the program.
+# Called as: cmake -DOUT=<file.cpp> -DDB=<the db folder> -P EmbedSql.cmake
+set(body "// Generated from db/*/schema.sql and db/*/upgrade/*.sql by db/EmbedSql.cmake; edit those files instead.\n")
 string(APPEND body "#include \"server/SchemaScripts.h\"\n\nnamespace vorn::schemascripts {\n")
-foreach(name sqlite postgresql sqlserver)
-    string(TOUPPER ${name} var)
-    file(READ "${${var}}" text)
+
+function(literal file out)
+    file(READ "${file}" text)
     string(FIND "${text}" ")vornsql\"" clash)
     if(NOT clash EQUAL -1)
-        message(FATAL_ERROR "${${var}} contains the literal's delimiter")
+        message(FATAL_ERROR "${file} contains the literal's delimiter")
     endif()
-    string(APPEND body "\nconst char *${name}()\n{\n    return R\"vornsql(${text})vornsql\";\n}\n")
+    set(${out} "R\"vornsql(${text})vornsql\"" PARENT_SCOPE)
+endfunction()
+
+set(upgradeCount "")
+foreach(name sqlite postgresql sqlserver)
+    literal("${DB}/${name}/schema.sql" schema)
+    string(APPEND body "\nconst char *${name}()\n{\n    return ${schema};\n}\n")
+    # NNN.sql takes version NNN - 1 to NNN: the numbers run from 001 without a gap, and every
+    # engine has the same ones.
+    file(GLOB upgrades RELATIVE "${DB}/${name}/upgrade" "${DB}/${name}/upgrade/*.sql")
+    list(SORT upgrades)
+    list(LENGTH upgrades count)
+    if(upgradeCount STREQUAL "")
+        set(upgradeCount ${count})
+    elseif(NOT count EQUAL upgradeCount)
+        message(FATAL_ERROR "db/${name}/upgrade has ${count} scripts, the other engines ${upgradeCount}")
+    endif()
+    string(APPEND body "\nconst char *const *${name}Upgrades()\n{\n    static const char *const scripts[] = {\n")
+    set(number 0)
+    foreach(file ${upgrades})
+        math(EXPR number "${number} + 1")
+        string(LENGTH "00${number}" digits)
+        math(EXPR start "${digits} - 3")
+        string(SUBSTRING "00${number}" ${start} 3 expected)
+        if(NOT file STREQUAL "${expected}.sql")
+            message(FATAL_ERROR "db/${name}/upgrade/${file}: expected ${expected}.sql")
+        endif()
+        literal("${DB}/${name}/upgrade/${file}" script)
+        string(APPEND body "        ${script},\n")
+    endforeach()
+    string(APPEND body "        nullptr};\n    return scripts;\n}\n")
 endforeach()
 string(APPEND body "\n} // namespace vorn::schemascripts\n")
 file(WRITE "${OUT}.tmp" "${body}")

@@ -150,3 +150,12 @@ CREATE TABLE IF NOT EXISTS SY_MaxBH (
     MaxNo     INTEGER      NOT NULL,
     PRIMARY KEY (Prefix, TableName)
 );
+
+-- The version of this schema: one row, raised by each script of db/sqlite/upgrade/. The module
+-- compares it with its own on every connection, upgrades an older database and refuses a newer
+-- one.
+CREATE TABLE IF NOT EXISTS SY_Version (
+    Id      INTEGER      NOT NULL PRIMARY KEY CHECK (Id = 1),
+    Version INTEGER      NOT NULL
+);
+INSERT INTO SY_Version (Id, Version) SELECT 1, 1 WHERE NOT EXISTS (SELECT 1 FROM SY_Version);

@@ -189,6 +189,19 @@ CREATE TABLE dbo.SY_MaxBH (
 );
 GO
 
+-- The version of this schema: one row, raised by each script of db/sqlserver/upgrade/. The
+-- module compares it with its own on every connection, upgrades an older database and refuses
+-- a newer one.
+IF OBJECT_ID(N'dbo.SY_Version', N'U') IS NULL
+CREATE TABLE dbo.SY_Version (
+    Id      INT      NOT NULL PRIMARY KEY CHECK (Id = 1),
+    Version INT      NOT NULL
+);
+GO
+IF NOT EXISTS (SELECT 1 FROM dbo.SY_Version)
+    INSERT INTO dbo.SY_Version (Id, Version) VALUES (1, 1);
+GO
+
 -- Get_SY_MaxBH: a new number of a series, as one row with the column MaxBH.
 -- The number is @Prefix + yyMMdd (the server's date) + the day's sequence padded with zeros
 -- to @Number digits, e.g. exec Get_SY_MaxBH 'CP','CP_Type',4,1 -> CP2501150001. Only the

@@ -17,6 +17,7 @@ QString dbFailureCause(DbFailure failure)
         return QStringLiteral("数据库连接失败！");
     case DbFailure::TooLong:
         return QStringLiteral("内容超过了可保存的长度。");
+    case DbFailure::Schema: // its message says it in full
     case DbFailure::Other:
         break;
     }

@@ -103,6 +103,14 @@ bool ConnectDatabase()
     if (!DataLink_VORN->ADOLink.isOpen()) {
         QString why;
         if (!DataLink_VORN->ADOLink.open(gConnectionString, &why)) {
+            // A database this program cannot use (newer, or not upgraded) says so in the
+            // message itself, the engine's words on its lines after the first.
+            if (DataLink_VORN->ADOLink.openFailure() == DbFailure::Schema) {
+                const qsizetype end = why.indexOf(QLatin1Char('\n'));
+                Messages::show(MsgIcon::Error, QStringLiteral("错误"), why.left(end),
+                               MsgButtons::Ok, end < 0 ? QString() : why.mid(end + 1));
+                return false;
+            }
             // The driver's reason goes behind the message; it never holds the string. A file
             // that is damaged, read-only or locked is named as such.
             const DbFailure failure = DbError::classify(QString(), why);

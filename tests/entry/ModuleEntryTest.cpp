@@ -203,6 +203,24 @@ TEST_F(ModuleEntryTest, ADamagedDatabaseFileIsNamedAsSuch)
         << messages.last().detail.toStdString();
 }
 
+// A database that a later version of the module has upgraded is refused with a message of
+// its own, not as a failed connection.
+TEST_F(ModuleEntryTest, ANewerDatabaseIsNamedAsSuchAndOpensNothing)
+{
+    ASSERT_NE(call(1, 0, QStringLiteral("x"), goodConnection(QStringLiteral("newer.db"))), 0u);
+    DataLink_VORN->ADOLink.exec(QStringLiteral("update SY_Version set Version = 2"));
+    unloadModule();
+    const int before = created;
+    messages.clear();
+    EXPECT_EQ(call(1, 0, QStringLiteral("x"), goodConnection(QStringLiteral("newer.db"))), 0u);
+    ASSERT_EQ(messages.shown().size(), 1);
+    EXPECT_EQ(messages.last().text,
+              QStringLiteral("数据库版本高于本程序（数据库 2，本程序 1），请升级本程序。"));
+    EXPECT_EQ(messages.last().title, QStringLiteral("错误"));
+    EXPECT_EQ(messages.last().icon, MsgIcon::Error);
+    EXPECT_EQ(created, before);
+}
+
 TEST_F(ModuleEntryTest, FirstRunCreatesYPFileAndLaterRunsLeaveItAlone)
 {
     ASSERT_NE(call(1, 1, QString(), goodConnection()), 0u);

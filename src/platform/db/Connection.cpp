@@ -159,6 +159,7 @@ void Connection::setOpenHook(OpenHook hook)
 bool Connection::open(const QString &oleDb, QString *error)
 {
     close();
+    m_openFailure = DbFailure::Other;
     m_spec = parseConnectionString(oleDb);
     auto fail = [&](const QString &why) {
         if (error)
@@ -231,6 +232,7 @@ bool Connection::open(const QString &oleDb, QString *error)
         if (openHook())
             openHook()(*this);
     } catch (const DbError &e) {
+        m_openFailure = e.failure();
         return fail(e.message());
     }
     return true;

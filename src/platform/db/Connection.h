@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConnectionString.h"
+#include "DbError.h"
 
 #include "FieldDef.h"
 
@@ -49,6 +50,9 @@ public:
     static void setOpenHook(OpenHook hook);
 
     bool open(const QString &oleDbConnectionString, QString *error = nullptr);
+    // What lay behind the last failed open, as far as the set-up said (DbFailure::Schema: a
+    // database this program cannot use, the error then in the user's words); Other else.
+    DbFailure openFailure() const { return m_openFailure; }
     void close();
     bool isOpen() const;
     // Opened for reading only (the string asked for it, or the SQLite file cannot be written).
@@ -135,6 +139,7 @@ private:
     QString m_name;
     ConnectionSpec m_spec;
     bool m_inTransaction = false;
+    DbFailure m_openFailure = DbFailure::Other;
     QHash<QString, std::shared_ptr<PreparedStatement>> m_prepared;
     QStringList m_preparedOrder; // least recently used first
     QStringList m_forgotten;     // failed inside a transaction, dropped when it ends

@@ -14,6 +14,8 @@ enum class DbFailure {
     Corrupt,    // the database file is damaged or not a database
     Connection, // no connection, or the connection broke
     TooLong,    // a text longer than its column
+    Schema,     // the database's schema is one this program cannot use; the message is the
+                // user's own words
 };
 
 // Raised by the data layer: a failed statement, a missing field, a bad filter. The message

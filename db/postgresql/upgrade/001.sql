@@ -1,0 +1,13 @@
+-- Version 1, from a database made before the schema had a version: the version table and
+-- nothing else; the tables of the module stay as they are, rows and all.
+--
+-- The scripts of this folder are numbered: NNN.sql takes a database of version NNN - 1 to NNN
+-- and ends by recording NNN. The first workstation that connects with the right to create
+-- tables runs the ones the database lacks, in number order and in one transaction, under a
+-- lock that makes the others wait. By hand, as the owner of the tables:
+--     psql "host=... dbname=vorn user=..." -v ON_ERROR_STOP=1 -1 -f db/postgresql/upgrade/001.sql
+CREATE TABLE IF NOT EXISTS SY_Version (
+    Id      INTEGER      NOT NULL PRIMARY KEY CHECK (Id = 1),
+    Version INTEGER      NOT NULL
+);
+INSERT INTO SY_Version (Id, Version) VALUES (1, 1);
