@@ -369,8 +369,8 @@ TEST(SchemaUpgradeRaceTest, TheSecondUpgraderWaitsAndThenDoesNothing)
 
     EXPECT_TRUE(firstHolds);
     EXPECT_TRUE(secondWaits);
-    EXPECT_EQ(firstError, QString());
-    EXPECT_EQ(secondError, QString());
+    EXPECT_TRUE(firstError.isEmpty()) << firstError.toStdString();
+    EXPECT_TRUE(secondError.isEmpty()) << secondError.toStdString();
     EXPECT_EQ(SchemaUpgrade::databaseVersion(c), 1);
     EXPECT_EQ(rowsOf(c), before);
 }
