@@ -15,6 +15,10 @@ install(FILES ${VORN_REPORT_TEMPLATES} DESTINATION ${VORN_INSTALL_DATA}/Report)
 foreach(engine sqlite postgresql sqlserver)
     install(FILES ${CMAKE_SOURCE_DIR}/db/${engine}/schema.sql
             DESTINATION ${VORN_INSTALL_DATA}/db/${engine})
+    # The numbered scripts that upgrade an older database, for running by hand (the module
+    # carries them too).
+    install(DIRECTORY ${CMAKE_SOURCE_DIR}/db/${engine}/upgrade
+            DESTINATION ${VORN_INSTALL_DATA}/db/${engine} FILES_MATCHING PATTERN "*.sql")
 endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/resources/VORN.ini DESTINATION ${VORN_INSTALL_SYSCONF})
 file(GLOB VORN_DOCS ${CMAKE_SOURCE_DIR}/docs/*.md)
