@@ -1,6 +1,7 @@
 #include "PictureDownload.h"
 
 #include "PictureStore.h"
+#include "PictureStoreSettings.h"
 #include "PictureUpload.h"
 #include "common/ModuleContext.h"
 #include "common/ModuleWindow.h"

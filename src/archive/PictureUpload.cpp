@@ -1,7 +1,6 @@
 #include "PictureUpload.h"
 
 #include "PictureStore.h"
-#include "common/ModuleContext.h"
 #include "common/SerialNumbers.h"
 #include "common/StoreRefusal.h"
 #include "platform/db/Connection.h"
@@ -16,18 +15,6 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 namespace vorn {
-
-FileStoreSettings pictureStoreSettings(const ModuleContext &context, const QString &address)
-{
-    const ModuleSettings &s = context.settings();
-    FileStoreSettings store;
-    store.address = address.trimmed();
-    store.user = s.fileStoreUser;
-    store.password = s.fileStorePassword;
-    store.verifyPeer = s.fileStoreVerifyPeer;
-    store.caFile = s.fileStoreCaFile;
-    return store;
-}
 
 namespace {
 
@@ -93,8 +80,10 @@ PictureUpload::Result PictureUpload::run(const Request &request, const Progress 
                 throw DbError(QStringLiteral("The product no longer exists"));
             int n = pictures.nextPictureNumber(request.productId);
             Query temp(m_connection);
-            const QDate today = GetServerDate(temp).date();
-            const QDateTime now = GetServerDateTime(temp);
+            const auto today = GetServerDate(temp);
+            const auto now = GetServerDateTime(temp);
+            if (!today.ok() || !now.ok())
+                result.failure = today.ok() ? now.failure : today.failure;
             for (int i = 0; i < count; ++i, ++n) {
                 const QString &path = request.files.at(i);
                 if (progress && !progress(i, count, 0, 0))
@@ -120,22 +109,22 @@ PictureUpload::Result PictureUpload::run(const Request &request, const Progress 
                                           store.errorString());
                     continue;
                 }
-                QString key;
-                if (!GetSerialNumber(temp, key, QStringLiteral("YP"), QStringLiteral("XD_File"), 4,
-                                     1))
-                    throw StoreRefusal<Outcome>{Outcome::NoSerial};
+                const auto key =
+                    GetSerialNumber(temp, QStringLiteral("YP"), QStringLiteral("XD_File"), 4, 1);
+                if (!key.ok())
+                    throw StoreRefusal<Outcome>{Outcome::NoSerial, key.failure};
                 const Made &made = thumbnails.resultAt(i);
                 if (made.thumbnail.isNull())
                     throw DbError(QFileInfo(path).fileName() + QStringLiteral(": ") + made.error);
                 PictureStore::Picture picture;
-                picture.pictureId = key;
+                picture.pictureId = key.value;
                 picture.productId = request.productId;
                 picture.productNumber = request.productNumber;
                 picture.fileName = name;
-                picture.fileDate = today;
+                picture.fileDate = today.value.date();
                 picture.thumbnail = encodeThumbnail(made.thumbnail);
                 picture.operatorName = request.operatorName;
-                picture.now = now;
+                picture.now = now.value;
                 pictures.addPicture(picture);
                 result.lastThumbnail = made.thumbnail;
                 ++result.stored;
@@ -147,6 +136,10 @@ PictureUpload::Result PictureUpload::run(const Request &request, const Progress 
     } catch (const StoreRefusal<Outcome> &refusal) {
         result.outcome = refusal.reason;
         result.stored = 0;
+        if (refusal.failure.failed()) {
+            result.failure = refusal.failure;
+            result.detail = refusal.failure.words;
+        }
     } catch (const DbError &e) {
         result.outcome = Outcome::Failed;
         result.detail = e.message();

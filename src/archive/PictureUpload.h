@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/StoreFailure.h"
 #include "platform/filestore/FileStoreSettings.h"
 
 #include <QColor>
@@ -11,12 +12,6 @@
 namespace vorn {
 
 class Connection;
-class ModuleContext;
-
-// The file store of the product pictures as the session and the module's settings give it:
-// the address (SYSTEMSET.INI's 服务器地址, a host, an ftp:// or ftps:// address or a local
-// folder) with the account and the TLS settings of VORN.ini.
-FileStoreSettings pictureStoreSettings(const ModuleContext &context, const QString &address);
 
 // Uploads pictures of one product: every chosen file is read first, then the files go to the
 // store's folder "YP" under new numbered names while their thumbnails are made on the other
@@ -39,7 +34,7 @@ public:
         Uploaded,     // committed; `stored` files are on the store and recorded
         NotPictures,  // a chosen file is not a picture: nothing sent, nothing recorded
         NoConnection, // the store could not be reached or refused the account
-        NoSerial,     // no key for a file record (the serial routine has told the user)
+        NoSerial,     // no key for a file record (`failure` says why)
         Failed,       // rolled back: a database error or a picture that could not be read
         Cancelled,    // rolled back at the user's wish
     };
@@ -47,9 +42,12 @@ public:
     struct Result
     {
         Outcome outcome = Outcome::Failed;
-        int stored = 0;       // files put and recorded
-        QStringList leftOut;  // "name: reason" of the files that could not be put
-        QString detail;       // the technical reason of a failure, never the password
+        int stored = 0;      // files put and recorded
+        QStringList leftOut; // "name: reason" of the files that could not be put
+        QString detail;      // the technical reason of a failure, never the password
+        // NoSerial: the serial routine's failure. Uploaded: the server's clock could not be
+        // read (the records carry no date), which the window tells before its result.
+        StoreFailure failure;
         QImage lastThumbnail; // the thumbnail of the last file recorded
     };
 

@@ -450,10 +450,11 @@ ProductImport::Result ProductImport::write(const ImportSheet &sheet, const Plan 
     try {
         m_connection->withTransaction([&] {
             Query q(m_connection);
-            QStringList keys;
-            if (adding > 0 &&
-                !GetSerialNumbers(q, keys, QString(), QStringLiteral("CP_YDang"), 4, adding))
-                throw StoreRefusal<Outcome>{Outcome::NoSerial};
+            const auto drawn =
+                GetSerialNumbers(q, QString(), QStringLiteral("CP_YDang"), 4, adding);
+            if (!drawn.ok())
+                throw StoreRefusal<Outcome>{Outcome::NoSerial, drawn.failure};
+            const QStringList &keys = drawn.value;
             // One statement of each kind, bound afresh for every row.
             Query insert(m_connection), update(m_connection);
             insert.setSql(insertSql(m_connection->engine()));
@@ -505,6 +506,7 @@ ProductImport::Result ProductImport::write(const ImportSheet &sheet, const Plan 
         result.outcome = Outcome::Written;
     } catch (const StoreRefusal<Outcome> &refusal) {
         result.outcome = refusal.reason;
+        result.failure = refusal.failure;
     } catch (const std::exception &e) {
         result.outcome = Outcome::Failed;
         result.failure = StoreFailure::of(e);

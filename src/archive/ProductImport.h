@@ -78,9 +78,9 @@ public:
         int updated = 0;
         int unchanged = 0;
         int refused = 0;
-        int notUpdated = 0;  // existing products left alone in add-only mode
-        QStringList clashes; // "第 N 行 CT0000994：…": rows another workstation got to first
-        StoreFailure failure;
+        int notUpdated = 0;   // existing products left alone in add-only mode
+        QStringList clashes;  // "第 N 行 CT0000994：…": rows another workstation got to first
+        StoreFailure failure; // NoSerial and Failed: why, for the window to tell
     };
     // Writes the plan's new rows (and, in AddAndUpdate, its updates) in one transaction: the
     // new keys drawn as a block, a product number that another workstation saved meanwhile

@@ -99,20 +99,31 @@ bool ProductStore::numberTakenElsewhere(const QString &number, const QString &pr
 }
 
 ProductStore::Saved ProductStore::save(const SaveRequest &request, const DataSet &entry,
-                                       const std::function<bool(Query &row)> &copyBack)
+                                       const std::function<StoreFailure(Query &row)> &copyBack)
 {
     Saved saved;
+    const auto refused = [](SaveResult result, const StoreFailure &failure = {}) {
+        Saved s;
+        s.result = result;
+        s.failure = failure;
+        return s;
+    };
     const QString number = entry.fieldText(u"CYNo").trimmed();
     const bool adding = request.productId.trimmed().isEmpty();
     // A number that names no picture file is refused before a key is drawn for it.
     if (adding && !numberNamesPictures(number))
-        return {SaveResult::NotAFileName, {}, {}, {}, {}, {}};
+        return refused(SaveResult::NotAFileName);
     try {
         m_connection->withTransaction([&] {
             Query row(m_connection);
             QString key = request.productId.trimmed();
-            if (adding && !GetSerialNumber(row, key, QString(), QStringLiteral("CP_YDang"), 4, 1))
-                throw StoreRefusal<SaveResult>{SaveResult::NoNumber};
+            if (adding) {
+                const auto drawn =
+                    GetSerialNumber(row, QString(), QStringLiteral("CP_YDang"), 4, 1);
+                if (!drawn.ok())
+                    throw StoreRefusal<SaveResult>{SaveResult::NoNumber, drawn.failure};
+                key = drawn.value;
+            }
             openProduct(row, request.productId);
             QString category = request.categoryId.trimmed();
             if (adding) {
@@ -130,8 +141,8 @@ ProductStore::Saved ProductStore::save(const SaveRequest &request, const DataSet
             }
             row.setFieldValue(u"CYID", key);
             row.setFieldValue(u"CYType", category);
-            if (!copyBack(row))
-                throw StoreRefusal<SaveResult>{SaveResult::CopyFailed};
+            if (const StoreFailure copied = copyBack(row); copied.failed())
+                throw StoreRefusal<SaveResult>{SaveResult::CopyFailed, copied};
             row.setFieldValue(u"CYNo", number);
             for (const QString &field : {QStringLiteral("CYPriceKg"), QStringLiteral("CYPriceM")})
                 row.setFieldValue(field, priceOf(entry, field));
@@ -152,16 +163,20 @@ ProductStore::Saved ProductStore::save(const SaveRequest &request, const DataSet
             saved.categoryId = category;
         });
     } catch (const StoreRefusal<SaveResult> &refusal) {
-        return {refusal.reason, {}, {}, {}, {}, {}};
+        return refused(refusal.reason, refusal.failure);
     } catch (const std::exception &e) {
+        StoreFailure failure = StoreFailure::of(e);
         // A save that raced another one with the same number fails on the unique index; the
-        // user is told it is a duplicate, as a save a moment later would be.
+        // user is told it is a duplicate, as a save a moment later would be. When even that
+        // question fails, the save's own failure is told and the question's error goes with
+        // it behind the details.
         try {
             if (!number.isEmpty() && numberTakenElsewhere(number, request.productId.trimmed()))
-                return {SaveResult::Duplicate, {}, {}, {}, {}, {}};
-        } catch (const std::exception &) {
+                return refused(SaveResult::Duplicate);
+        } catch (const std::exception &check) {
+            failure.detail += QLatin1Char('\n') + StoreFailure::of(check).detail;
         }
-        return {SaveResult::Failed, {}, {}, {}, {}, StoreFailure::of(e)};
+        return refused(SaveResult::Failed, failure);
     }
     saved.result = SaveResult::Saved;
     saved.productNumber = number;

@@ -45,18 +45,18 @@ public:
         QString productNumber; // CYNo as stored: trimmed
         QString categoryId;    // CYType: the given category for a new product, its own otherwise
         QString categoryName;  // CPName of that category
-        StoreFailure failure;  // Failed: why, and the engine's text
+        StoreFailure failure;  // NoNumber, CopyFailed and Failed: why, for the dialog to tell
     };
     // Writes the current row of `entry` as one product in one transaction: a new key from the
     // number series for a new product; `copyBack` fills the table row from the entry row (the
-    // columns the dialog shows) and answers false when it could not, which abandons the save;
+    // columns the dialog shows) and answers why it could not, which abandons the save;
     // the product number is stored trimmed, so that the duplicate check and the row agree; the
     // two unit prices and the seven prices are written as numbers rounded to their columns
     // (empty gives 0), the same on every engine; a product number that another product has is
     // refused, also when two saves race, and so is a new or changed number that cannot begin
     // a picture's file name on the file store (see numberNamesPictures).
     Saved save(const SaveRequest &request, const DataSet &entry,
-               const std::function<bool(Query &row)> &copyBack);
+               const std::function<StoreFailure(Query &row)> &copyBack);
 
     // Whether a product number can begin the file names of its pictures on the file store
     // ("<number>-<n>.jpg" in one folder): no folder separator and no control character.

@@ -1,8 +1,8 @@
 #include "TfrmCPAdd.h"
 
 #include "ProductUnits.h"
-#include "common/CopyRow.h"
-#include "common/DbFailureText.h"
+#include "common/CopyColumns.h"
+#include "common/FailureMessages.h"
 #include "common/GridLayout.h"
 #include "common/WorkingDataset.h"
 #include "platform/db/NumberText.h"
@@ -331,15 +331,16 @@ bool TfrmCPAdd::SaveProduct()
 {
     if (CDS_Sub->state() != DataSet::State::Browse)
         CDS_Sub->post();
+    const QList<CopyColumn> columns = copyColumnsOf(*cxGrid1);
     const ProductStore::Saved saved =
-        m_store.save({FKeyCYID, FCategoryID}, *CDS_Sub, [this](Query &row) {
-            return CopyRowToTable(row, cxGrid1, *CDS_Sub, QStringLiteral("CP_YDang"), 3);
+        m_store.save({FKeyCYID, FCategoryID}, *CDS_Sub, [this, &columns](Query &row) {
+            return CopyRowToTable(row, columns, *CDS_Sub, QStringLiteral("CP_YDang"), 3);
         });
     switch (saved.result) {
     case ProductStore::SaveResult::Saved:
         break;
     case ProductStore::SaveResult::NoNumber:
-        tell(QStringLiteral("区最大号失败！"));
+        tellFailure(messageTitle(), QStringLiteral("区最大号失败！"), saved.failure);
         return false;
     case ProductStore::SaveResult::Duplicate:
         tell(QStringLiteral("编号重复！"));
@@ -348,7 +349,8 @@ bool TfrmCPAdd::SaveProduct()
         tell(QStringLiteral("产品编号不能含有“/”、“\\”或控制字符：图片的文件名以产品编号开头。"));
         return false;
     case ProductStore::SaveResult::CopyFailed:
-        return false; // the copy-back has told the user
+        tellFailure(messageTitle(), QString(), saved.failure); // the copy-back's words only
+        return false;
     case ProductStore::SaveResult::Failed:
         tellFailure(messageTitle(), QStringLiteral("保存失败!"), saved.failure);
         return false;

@@ -2,7 +2,7 @@
 
 #include "ImportPreviewRows.h"
 #include "ProductImportFields.h"
-#include "common/DbFailureText.h"
+#include "common/FailureMessages.h"
 #include "platform/sheet/SheetReader.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/FileDialogs.h"
@@ -292,7 +292,7 @@ void TfrmCPImport::ImportClick()
         tell(QStringLiteral("导入已取消，没有写入任何数据。"));
         return;
     case O::NoSerial:
-        tell(QStringLiteral("区最大号失败！"));
+        tellFailure(messageTitle(), QStringLiteral("区最大号失败！"), m_result.failure);
         return;
     case O::Failed:
         tellFailure(messageTitle(), QStringLiteral("导入失败!"), m_result.failure);

@@ -1,6 +1,8 @@
 #include "TfrmFileUp.h"
 
 #include "PictureStore.h"
+#include "PictureStoreSettings.h"
+#include "common/FailureMessages.h"
 #include "platform/db/Query.h"
 #include "platform/ui/DataGrid.h"
 #include "platform/ui/FileDialogs.h"
@@ -151,7 +153,7 @@ void TfrmFileUp::FileUpClick()
                        QStringLiteral("无法连接到文件服务器，请检查！"), MsgButtons::Ok, r.detail);
         return;
     case Outcome::NoSerial:
-        tell(QStringLiteral("取图片最大号失败！"));
+        tellFailure(messageTitle(), QStringLiteral("取图片最大号失败！"), r.failure);
         return;
     case Outcome::Cancelled:
         listFiles(false);
@@ -164,6 +166,8 @@ void TfrmFileUp::FileUpClick()
         accept();
         return;
     case Outcome::Uploaded:
+        // The pictures are recorded without a date when the server's clock could not be read.
+        tellFailure(messageTitle(), QString(), r.failure);
         break;
     }
     if (!r.lastThumbnail.isNull())

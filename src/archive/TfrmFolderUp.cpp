@@ -1,5 +1,6 @@
 #include "TfrmFolderUp.h"
 
+#include "PictureStoreSettings.h"
 #include "platform/ui/FileDialogs.h"
 
 #include <QApplication>

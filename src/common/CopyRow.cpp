@@ -1,25 +1,22 @@
 #include "CopyRow.h"
 
-#include "DbFailureText.h"
-#include "platform/db/DbError.h"
+#include "platform/db/DataSet.h"
 #include "platform/db/Query.h"
-#include "platform/ui/DataGrid.h"
 
 namespace vorn {
 
 namespace {
 
-bool copy(Query &dest, const DataGrid *view, const DataSet &source, int columnTag, bool zeroRule)
+StoreFailure copy(Query &dest, const QList<CopyColumn> &columns, const DataSet &source,
+                  int columnTag, bool zeroRule)
 {
     try {
-        if (!view)
-            throw DbError(QStringLiteral("No grid view"));
-        for (const GridColumn *column : view->columns()) {
-            if (column->tag() != columnTag)
+        for (const CopyColumn &column : columns) {
+            if (column.tag != columnTag)
                 continue;
-            if (!zeroRule && !column->isVisible())
+            if (!zeroRule && !column.visible)
                 continue;
-            const QString field = column->fieldName().trimmed();
+            const QString field = column.fieldName.trimmed();
             if (zeroRule && field.isEmpty())
                 continue;
             // The source's field is looked up once for its text and its value.
@@ -28,33 +25,32 @@ bool copy(Query &dest, const DataGrid *view, const DataSet &source, int columnTa
             QString scratch;
             if (row >= 0 && !source.textView(row, sourceCol, scratch).trimmed().isEmpty())
                 dest.setFieldValue(field, source.value(row, sourceCol));
-            else if (zeroRule && column->summaryFormat() == QLatin1String("0"))
+            else if (zeroRule && column.summaryFormat == QLatin1String("0"))
                 dest.setFieldValue(field, 0);
             else
                 dest.setFieldValue(field, QVariant());
         }
-        return true;
+        return {};
     } catch (const std::exception &e) {
         // The cause, when it is one the user can act on, follows the words; the engine's own
-        // text is behind the message's details.
-        tellFailure(QStringLiteral("提示"), QStringLiteral("设置Cds保存信息失败!"),
-                    StoreFailure::of(e));
-        return false;
+        // text goes behind the message's details.
+        return StoreFailure::of(StoreFailure::Kind::CopyBack,
+                                QStringLiteral("设置Cds保存信息失败!"), &e);
     }
 }
 
 } // namespace
 
-bool CopyRowToTable(Query &dest, const DataGrid *view, const DataSet &source, const QString &,
-                    int columnTag)
+StoreFailure CopyRowToTable(Query &dest, const QList<CopyColumn> &columns, const DataSet &source,
+                            const QString &, int columnTag)
 {
-    return copy(dest, view, source, columnTag, false);
+    return copy(dest, columns, source, columnTag, false);
 }
 
-bool CopyRowToTableZero(Query &dest, const DataGrid *view, const DataSet &source, const QString &,
-                        int columnTag)
+StoreFailure CopyRowToTableZero(Query &dest, const QList<CopyColumn> &columns,
+                                const DataSet &source, const QString &, int columnTag)
 {
-    return copy(dest, view, source, columnTag, true);
+    return copy(dest, columns, source, columnTag, true);
 }
 
 } // namespace vorn

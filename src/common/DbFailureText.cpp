@@ -1,7 +1,5 @@
 #include "DbFailureText.h"
 
-#include "platform/ui/Messages.h"
-
 namespace vorn {
 
 QString dbFailureCause(DbFailure failure)
@@ -32,12 +30,6 @@ QString failureText(const QString &what, DbFailure failure)
     if (what.isEmpty())
         return cause;
     return what + QLatin1Char('\n') + cause;
-}
-
-void tellFailure(const QString &title, const QString &what, const StoreFailure &failure)
-{
-    Messages::show(failure.failure == DbFailure::Other ? MsgIcon::None : MsgIcon::Warning, title,
-                   failureText(what, failure.failure), MsgButtons::Ok, failure.detail);
 }
 
 } // namespace vorn

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StoreRefusal.h"
+#include "platform/db/DbError.h"
 
 #include <QString>
 
@@ -13,9 +13,5 @@ QString dbFailureCause(DbFailure failure);
 // The message for a failed action: the window's own words for what failed ("保存失败!"),
 // followed by the cause on a line of its own when it is known.
 QString failureText(const QString &what, DbFailure failure);
-
-// Tells the user that `what` failed and why, the engine's own text in the message's detail
-// (never a connection string: the drivers' texts do not carry it).
-void tellFailure(const QString &title, const QString &what, const StoreFailure &failure);
 
 } // namespace vorn

@@ -1,6 +1,7 @@
 #include "FormKit.h"
 
 #include "DbFailureText.h"
+#include "FailureMessages.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/IconList.h"
 #include "platform/ui/Messages.h"
@@ -124,6 +125,12 @@ void guarded(const std::function<void()> &handler)
     const QString title = QStringLiteral("提示");
     try {
         handler();
+    } catch (const StoreError &e) {
+        // The routine that failed beneath the store says so first, as it would have there.
+        tellFailure(title, QString(), e.storeFailure());
+        Messages::show(MsgIcon::Error, title,
+                       failureText(QStringLiteral("数据库操作失败！"), e.failure()), MsgButtons::Ok,
+                       e.message());
     } catch (const DbError &e) {
         if (e.failure() == DbFailure::Other && holdsChinese(e.message()))
             Messages::show(MsgIcon::Error, title, e.message());

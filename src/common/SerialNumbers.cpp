@@ -1,7 +1,6 @@
 #include "SerialNumbers.h"
 
 #include "platform/db/DbError.h"
-#include "platform/ui/Messages.h"
 #include "server/Server.h"
 
 #include <exception>
@@ -11,65 +10,66 @@ namespace vorn {
 
 namespace {
 
-const QString &helperTitle()
+StoreFailure noNumber(const QString &shownPrefix, const std::exception *cause = nullptr)
 {
-    static const QString t = QStringLiteral("提示信息");
-    return t;
+    return StoreFailure::of(StoreFailure::Kind::SerialNumber,
+                            QStringLiteral("无法生成流水号(") + shownPrefix + QLatin1Char(')'),
+                            cause);
 }
 
-bool drawSerialNumber(Query &query, QString &serialNo, const QString &shownPrefix,
-                      const QString &prefix, const QString &tableName, int number, int flag)
+// A database that cannot be written, is busy or damaged is no fault of the numbering: the
+// caller reports that cause instead of blaming the serial numbers. (A closed connection is
+// the numbering's own failure, reported as such.)
+void throwTroubleOfTheDatabase(const std::exception &e)
 {
-    bool result = false;
+    if (const auto *db = dynamic_cast<const DbError *>(&e)) {
+        if (db->failure() == DbFailure::ReadOnly || db->failure() == DbFailure::Busy ||
+            db->failure() == DbFailure::Corrupt)
+            throw;
+    }
+}
+
+StoreResult<QString> drawSerialNumber(Query &query, const QString &shownPrefix,
+                                      const QString &prefix, const QString &tableName, int number,
+                                      int flag)
+{
+    StoreResult<QString> drawn;
     try {
         query.close();
         query.clearSql();
         Server::of(query).getMaxBH(query, prefix, tableName, number, flag);
         if (!query.isEmpty()) {
             query.first();
-            serialNo = query.fieldText(u"MaxBH").trimmed();
-            result = !serialNo.isEmpty();
+            drawn.value = query.fieldText(u"MaxBH").trimmed();
         }
-    } catch (const DbError &e) {
-        // A database that cannot be written, is busy or damaged is no fault of the numbering:
-        // the caller reports that cause instead of blaming the serial numbers. (A closed
-        // connection is this routine's own failure, reported as such.)
-        if (e.failure() == DbFailure::ReadOnly || e.failure() == DbFailure::Busy ||
-            e.failure() == DbFailure::Corrupt)
-            throw;
-        result = false;
-    } catch (const std::exception &) {
-        result = false;
+    } catch (const std::exception &e) {
+        throwTroubleOfTheDatabase(e);
+        return {QString(), noNumber(shownPrefix, &e)};
     }
-    if (!result) {
-        Messages::information(helperTitle(),
-                              QStringLiteral("无法生成流水号(") + shownPrefix + QLatin1Char(')'));
-    }
-    return result;
+    if (drawn.value.isEmpty())
+        drawn.failure = noNumber(shownPrefix);
+    return drawn;
 }
 
 } // namespace
 
-bool GetSerialNumbers(Query &query, QStringList &serialNos, const QString &prefix,
-                      const QString &tableName, int number, int count)
+StoreResult<QStringList> GetSerialNumbers(Query &query, const QString &prefix,
+                                          const QString &tableName, int number, int count)
 {
-    serialNos.clear();
     if (count <= 0)
-        return true;
+        return {};
+    StoreResult<QStringList> drawn;
     try {
         query.close();
         query.clearSql();
-        serialNos = Server::of(query).getMaxBHBlock(query, prefix.trimmed(), tableName.trimmed(),
-                                                    number, count);
-    } catch (const std::exception &) {
-        serialNos.clear();
+        drawn.value = Server::of(query).getMaxBHBlock(query, prefix.trimmed(), tableName.trimmed(),
+                                                      number, count);
+    } catch (const std::exception &e) {
+        return {QStringList(), noNumber(prefix, &e)};
     }
-    if (serialNos.size() == count)
-        return true;
-    serialNos.clear();
-    Messages::information(helperTitle(),
-                          QStringLiteral("无法生成流水号(") + prefix + QLatin1Char(')'));
-    return false;
+    if (drawn.value.size() != count)
+        return {QStringList(), noNumber(prefix)};
+    return drawn;
 }
 
 namespace {
@@ -93,51 +93,48 @@ QDateTime readServerClock(Query &query)
     return dt;
 }
 
-void reportClockFailure(Query &query)
+StoreResult<QDateTime> clockFailure(Query &query, const std::exception &cause)
 {
     try {
         query.close();
         query.clearSql();
     } catch (const std::exception &) {
-        // The message below is what the user needs to see.
+        // The clock's own failure is what the user needs to hear of.
     }
-    Messages::show(MsgIcon::None, helperTitle(), QStringLiteral("获取当前日期发生错误!"),
-                   MsgButtons::Ok);
+    return {QDateTime(), StoreFailure::of(StoreFailure::Kind::ServerDate,
+                                          QStringLiteral("获取当前日期发生错误!"), &cause)};
 }
 
 } // namespace
 
-bool GetSerialNumber(Query &query, QString &serialNo, const QString &prefix,
-                     const QString &tableName, int number, int flag)
+StoreResult<QString> GetSerialNumber(Query &query, const QString &prefix, const QString &tableName,
+                                     int number, int flag)
 {
-    return drawSerialNumber(query, serialNo, prefix, prefix.trimmed(), tableName.trimmed(), number,
-                            flag);
+    return drawSerialNumber(query, prefix, prefix.trimmed(), tableName.trimmed(), number, flag);
 }
 
-bool GetSerialNumber10(Query &query, QString &serialNo, const QString &prefix,
-                       const QString &tableName, int number, int flag)
+StoreResult<QString> GetSerialNumber10(Query &query, const QString &prefix,
+                                       const QString &tableName, int number, int flag)
 {
-    return drawSerialNumber(query, serialNo, prefix, prefix, tableName, number, flag);
+    return drawSerialNumber(query, prefix, prefix, tableName, number, flag);
 }
 
-QDateTime GetServerDate(Query &query)
+StoreResult<QDateTime> GetServerDate(Query &query)
 {
     try {
         // Only the date counts: the time of day is dropped, never rounded into the next day.
-        return QDateTime(readServerClock(query).date(), QTime(0, 0));
-    } catch (const std::exception &) {
-        reportClockFailure(query);
-        return QDateTime();
+        return {QDateTime(readServerClock(query).date(), QTime(0, 0)), {}};
+    } catch (const std::exception &e) {
+        return clockFailure(query, e);
     }
 }
 
-QDateTime GetServerDateTime(Query &query)
+StoreResult<QDateTime> GetServerDateTime(Query &query)
 {
     try {
-        return readServerClock(query);
-    } catch (const std::exception &) {
-        reportClockFailure(query);
-        return QDateTime();
+        return {readServerClock(query), {}};
+    } catch (const std::exception &e) {
+        return clockFailure(query, e);
     }
 }
 

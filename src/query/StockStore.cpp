@@ -15,6 +15,15 @@ const QString &stockIn()
     return s;
 }
 
+// The time of the server's clock for Edittime; no time, no write.
+QDateTime serverTime(Query &cmd)
+{
+    const auto now = GetServerDateTime(cmd);
+    if (!now.ok())
+        throw StoreError(QStringLiteral("The server's clock gave no time"), now.failure);
+    return now.value;
+}
+
 } // namespace
 
 StockStore::StockStore(Connection *connection) : m_connection(connection) {}
@@ -91,26 +100,28 @@ void StockStore::recompute(const QString &sampleId)
 
 StockStore::Added StockStore::add(const QString &sampleId, const QString &direction,
                                   const QString &operatorName,
-                                  const std::function<bool(Query &row)> &copyBack)
+                                  const std::function<StoreFailure(Query &row)> &copyBack)
 {
     Added added;
     try {
         m_connection->withTransaction([&] {
             lockSample(sampleId);
             Query row(m_connection);
-            QString number;
-            if (!GetSerialNumber(row, number, QStringLiteral("RK"), QStringLiteral("CK_YP_CR"), 4,
-                                 1))
-                throw StoreRefusal<AddResult>{AddResult::NoNumber};
-            number = number.trimmed();
+            const auto drawn =
+                GetSerialNumber(row, QStringLiteral("RK"), QStringLiteral("CK_YP_CR"), 4, 1);
+            if (!drawn.ok())
+                throw StoreRefusal<AddResult>{AddResult::NoNumber, drawn.failure};
+            const QString number = drawn.value;
             row.close();
             row.setSql(QStringLiteral("select * from CK_YP_CR where 1<>1"));
             row.open();
             row.append();
             row.setFieldValue(u"CYID", sampleId.trimmed());
             row.setFieldValue(u"CRID", number);
-            if (copyBack && !copyBack(row))
-                throw StoreRefusal<AddResult>{AddResult::Failed};
+            if (copyBack) {
+                if (const StoreFailure copied = copyBack(row); copied.failed())
+                    throw StoreRefusal<AddResult>{AddResult::Failed, copied};
+            }
             row.setFieldValue(u"Filler", operatorName.trimmed());
             row.setFieldValue(u"CRType", direction.trimmed());
             row.setFieldValue(u"CRFlag", signOf(direction));
@@ -119,7 +130,7 @@ StockStore::Added StockStore::add(const QString &sampleId, const QString &direct
             added.movementId = number;
         });
     } catch (const StoreRefusal<AddResult> &refusal) {
-        return {refusal.reason, {}, {}};
+        return {refusal.reason, {}, refusal.failure};
     } catch (const std::exception &e) {
         return {AddResult::Failed, {}, StoreFailure::of(e)};
     }
@@ -132,9 +143,7 @@ bool StockStore::setDate(const QString &movementId, const QDate &date, const QSt
     bool found = false;
     m_connection->withTransaction([&] {
         Query cmd(m_connection);
-        const QDateTime now = GetServerDateTime(cmd);
-        if (!now.isValid())
-            throw DbError(QStringLiteral("The server's clock gave no time"));
+        const QDateTime now = serverTime(cmd);
         cmd.setSql(QStringLiteral("update CK_YP_CR set CRTime=:CRTime,Editer=:Editer,"
                                   "Edittime=:Edittime where CRID=:CRID"));
         cmd.bindValue(QStringLiteral(":CRTime"),
@@ -155,9 +164,7 @@ bool StockStore::setQuantity(const QString &movementId, const QString &sampleId,
     m_connection->withTransaction([&] {
         lockSample(sampleId);
         Query cmd(m_connection);
-        const QDateTime now = GetServerDateTime(cmd);
-        if (!now.isValid())
-            throw DbError(QStringLiteral("The server's clock gave no time"));
+        const QDateTime now = serverTime(cmd);
         cmd.setSql(QStringLiteral("update CK_YP_CR set CRQty=:CRQty,Editer=:Editer,"
                                   "Edittime=:Edittime where CRID=:CRID"));
         cmd.bindValue(QStringLiteral(":CRQty"), quantity);

@@ -43,18 +43,19 @@ public:
     {
         AddResult result = AddResult::Failed;
         QString movementId;   // the new "RK" number
-        StoreFailure failure; // Failed: why, and the engine's text
+        StoreFailure failure; // NoNumber and Failed: why, for the window to tell
     };
     // A new movement row of the sample in one transaction: a key of the RK series, the
     // direction and its sign, the operator as Filler; `copyBack` fills the date and quantity
-    // columns it has (NULL for a fresh row) and answers false when it could not, which
-    // abandons the row. KCQty is recomputed with it.
+    // columns it has (NULL for a fresh row) and answers why it could not, which abandons the
+    // row. KCQty is recomputed with it.
     Added add(const QString &sampleId, const QString &direction, const QString &operatorName,
-              const std::function<bool(Query &row)> &copyBack);
+              const std::function<StoreFailure(Query &row)> &copyBack);
 
     // The movement's date (a null date writes NULL), with Editer and the server's Edittime.
     // False when the movement no longer exists (another workstation deleted it): nothing is
-    // written.
+    // written. When the server's clock cannot be read nothing is written either, and a
+    // StoreError carries the clock's failure.
     [[nodiscard]] bool setDate(const QString &movementId, const QDate &date,
                                const QString &operatorName);
     // The movement's quantity, with Editer and Edittime; KCQty of the sample recomputed. A

@@ -1,7 +1,7 @@
 #include "TfrmYPCR.h"
 
-#include "common/CopyRow.h"
-#include "common/DbFailureText.h"
+#include "common/CopyColumns.h"
+#include "common/FailureMessages.h"
 #include "common/GridLayout.h"
 #include "common/PanelFilter.h"
 #include "common/SerialNumbers.h"
@@ -186,11 +186,13 @@ void TfrmYPCR::setDefaultRange()
 {
     // The last seven days up to the server's date, so that the first list already shows the
     // recent movements beside the new row.
-    const QDateTime today = GetServerDate(*ADOQueryTemp);
-    if (!today.isValid())
-        return; // told already; the pickers keep the workstation's date
-    Enddate->setDate(today.date());
-    begdate->setDate(today.date().addDays(-7));
+    const auto today = GetServerDate(*ADOQueryTemp);
+    if (!today.ok()) {
+        tellFailure(messageTitle(), QString(), today.failure);
+        return; // the pickers keep the workstation's date
+    }
+    Enddate->setDate(today.value.date());
+    begdate->setDate(today.value.date().addDays(-7));
 }
 
 void TfrmYPCR::prepare(const DataSet &product, const QString &moveType)
@@ -242,9 +244,10 @@ void TfrmYPCR::rebuildMovements()
 
 bool TfrmYPCR::AddMovement()
 {
-    const StockStore::Added added =
-        m_store.add(FSampleID, FMoveType, context().session().operatorName, [this](Query &row) {
-            return CopyRowToTable(row, cxGrid2, *CDS_HZ, QStringLiteral("CK_YP_CR"), kSavedTag);
+    const QList<CopyColumn> columns = copyColumnsOf(*cxGrid2);
+    const StockStore::Added added = m_store.add(
+        FSampleID, FMoveType, context().session().operatorName, [this, &columns](Query &row) {
+            return CopyRowToTable(row, columns, *CDS_HZ, QStringLiteral("CK_YP_CR"), kSavedTag);
         });
     switch (added.result) {
     case StockStore::AddResult::Added:
@@ -252,7 +255,7 @@ bool TfrmYPCR::AddMovement()
         m_booked.append(added.movementId);
         return true;
     case StockStore::AddResult::NoNumber:
-        tell(QStringLiteral("取最大号失败！"));
+        tellFailure(messageTitle(), QStringLiteral("取最大号失败！"), added.failure);
         return false;
     case StockStore::AddResult::Failed:
         tellFailure(messageTitle(), QStringLiteral("增行失败!"), added.failure);

@@ -43,32 +43,32 @@ void CategoryStore::checkLengths(const QString &name, const QString &number) con
                       DbFailure::TooLong);
 }
 
-CategoryStore::SaveResult CategoryStore::add(const QString &parentId, int parentLevel,
-                                             const QString &name, const QString &number)
+CategoryStore::Saved CategoryStore::add(const QString &parentId, int parentLevel,
+                                        const QString &name, const QString &number)
 {
     return insert(parentId, parentLevel + 1, name, number);
 }
 
-CategoryStore::SaveResult CategoryStore::addTopLevel(const QString &name, const QString &number)
+CategoryStore::Saved CategoryStore::addTopLevel(const QString &name, const QString &number)
 {
     return insert(QStringLiteral("-1"), 0, name, number);
 }
 
-CategoryStore::SaveResult CategoryStore::insert(const QString &parentId, int level,
-                                                const QString &name, const QString &number)
+CategoryStore::Saved CategoryStore::insert(const QString &parentId, int level, const QString &name,
+                                           const QString &number)
 {
-    m_lastFailure = {};
     try {
         checkLengths(name, number);
         m_connection->withTransaction([&] {
             Query cmd(m_connection);
-            QString key;
-            if (!GetSerialNumber(cmd, key, QStringLiteral("CP"), QStringLiteral("CP_Type"), 4, 1))
-                throw StoreRefusal<SaveResult>{SaveResult::NoNumber};
+            const auto key =
+                GetSerialNumber(cmd, QStringLiteral("CP"), QStringLiteral("CP_Type"), 4, 1);
+            if (!key.ok())
+                throw StoreRefusal<SaveResult>{SaveResult::NoNumber, key.failure};
             cmd.close();
             cmd.setSql(QStringLiteral("insert into CP_Type (CPID,CPName,CPNo,CPParent,CPLevel) "
                                       "values (:CPID,:CPName,:CPNo,:CPParent,:CPLevel)"));
-            cmd.bindValue(QStringLiteral(":CPID"), key);
+            cmd.bindValue(QStringLiteral(":CPID"), key.value);
             cmd.bindValue(QStringLiteral(":CPName"), name.trimmed());
             cmd.bindValue(QStringLiteral(":CPNo"), number.trimmed());
             cmd.bindValue(QStringLiteral(":CPParent"), parentId.trimmed());
@@ -76,18 +76,16 @@ CategoryStore::SaveResult CategoryStore::insert(const QString &parentId, int lev
             cmd.execSql();
         });
     } catch (const StoreRefusal<SaveResult> &refusal) {
-        return refusal.reason;
+        return {refusal.reason, refusal.failure};
     } catch (const std::exception &e) {
-        m_lastFailure = StoreFailure::of(e);
-        return SaveResult::Failed;
+        return {SaveResult::Failed, StoreFailure::of(e)};
     }
-    return SaveResult::Saved;
+    return {SaveResult::Saved, {}};
 }
 
-CategoryStore::SaveResult CategoryStore::update(const QString &id, const QString &name,
-                                                const QString &number)
+CategoryStore::Saved CategoryStore::update(const QString &id, const QString &name,
+                                           const QString &number)
 {
-    m_lastFailure = {};
     try {
         checkLengths(name, number);
         m_connection->withTransaction([&] {
@@ -103,12 +101,11 @@ CategoryStore::SaveResult CategoryStore::update(const QString &id, const QString
                 throw StoreRefusal<SaveResult>{SaveResult::Missing};
         });
     } catch (const StoreRefusal<SaveResult> &refusal) {
-        return refusal.reason;
+        return {refusal.reason, refusal.failure};
     } catch (const std::exception &e) {
-        m_lastFailure = StoreFailure::of(e);
-        return SaveResult::Failed;
+        return {SaveResult::Failed, StoreFailure::of(e)};
     }
-    return SaveResult::Saved;
+    return {SaveResult::Saved, {}};
 }
 
 bool CategoryStore::exists(const QString &sql, const QString &id)

@@ -23,17 +23,18 @@ public:
     QString nameOf(const QString &id);
 
     enum class SaveResult { Saved, NoNumber, Missing, Failed };
+    struct Saved
+    {
+        SaveResult result = SaveResult::Failed;
+        StoreFailure failure; // NoNumber and Failed: why, for the window to tell
+    };
     // A new category under `parentId` (one level below it), with a key of the CP series.
-    SaveResult add(const QString &parentId, int parentLevel, const QString &name,
-                   const QString &number);
+    Saved add(const QString &parentId, int parentLevel, const QString &name, const QString &number);
     // A new top-level category (level 0, parent -1): how a first category comes into an
     // empty tree.
-    SaveResult addTopLevel(const QString &name, const QString &number);
+    Saved addTopLevel(const QString &name, const QString &number);
     // A new name and number for a category; Missing when it was deleted meanwhile.
-    SaveResult update(const QString &id, const QString &name, const QString &number);
-
-    // Why the last save came back Failed.
-    const StoreFailure &lastFailure() const { return m_lastFailure; }
+    Saved update(const QString &id, const QString &name, const QString &number);
 
     // The most characters a category's name and code take, as the schema declares them.
     static int nameMaxLength();
@@ -47,12 +48,10 @@ public:
 private:
     bool exists(const QString &sql, const QString &id);
 
-    SaveResult insert(const QString &parentId, int level, const QString &name,
-                      const QString &number);
+    Saved insert(const QString &parentId, int level, const QString &name, const QString &number);
     void checkLengths(const QString &name, const QString &number) const;
 
     Connection *m_connection;
-    StoreFailure m_lastFailure;
 };
 
 } // namespace vorn

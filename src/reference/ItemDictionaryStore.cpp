@@ -35,7 +35,6 @@ ItemDictionaryStore::NameSave ItemDictionaryStore::saveName(const Kind &kind, co
     const QString type = kind.type.trimmed();
     const QString mainType = kind.mainType.trimmed();
     NameSave saved;
-    m_lastFailure = {};
     try {
         // Every engine refuses a name longer than its column, SQLite included.
         if (name.size() > nameMaxLength())
@@ -56,9 +55,13 @@ ItemDictionaryStore::NameSave ItemDictionaryStore::saveName(const Kind &kind, co
                 cmd.execSql();
             }
             QString no = oldNo;
-            if (no.isEmpty() &&
-                !GetSerialNumber10(temp, no, QStringLiteral("SY"), QStringLiteral("KH_ZDY"), 3, 1))
-                throw StoreRefusal<NameResult>{NameResult::NoNumber};
+            if (no.isEmpty()) {
+                const auto drawn =
+                    GetSerialNumber10(temp, QStringLiteral("SY"), QStringLiteral("KH_ZDY"), 3, 1);
+                if (!drawn.ok())
+                    throw StoreRefusal<NameResult>{NameResult::NoNumber, drawn.failure};
+                no = drawn.value;
+            }
 
             temp.close();
             temp.setSql(QStringLiteral("select ZdyNo from KH_Zdy where Type=:Type"));
@@ -112,10 +115,9 @@ ItemDictionaryStore::NameSave ItemDictionaryStore::saveName(const Kind &kind, co
             saved.number = no;
         });
     } catch (const StoreRefusal<NameResult> &refusal) {
-        return {refusal.reason, QString()};
+        return {refusal.reason, QString(), refusal.failure};
     } catch (const std::exception &e) {
-        m_lastFailure = StoreFailure::of(e);
-        return {NameResult::Failed, QString()};
+        return {NameResult::Failed, QString(), StoreFailure::of(e)};
     }
     saved.result = NameResult::Saved;
     return saved;

@@ -35,15 +35,14 @@ public:
     struct NameSave
     {
         NameResult result = NameResult::Failed;
-        QString number; // the item's ZDYNo when saved
+        QString number;       // the item's ZDYNo when saved
+        StoreFailure failure; // NoNumber and Failed: why, for the dialog to tell
     };
     // Saves `name` as the name of the item numbered `oldNo` (a new item when empty) in one
     // transaction: the kind's header row comes with its first item, a new item gets an SY
     // number, a name the kind has already is refused, and a renamed item keeps its order
     // number, flag, help kind and note.
     NameSave saveName(const Kind &kind, const QString &oldNo, const QString &name);
-    // Why the last name save came back Failed.
-    const StoreFailure &lastFailure() const { return m_lastFailure; }
 
     enum class Column { OrderNo, Note, Flag, HelpType };
     // A value typed for a column, read as the column holds it: a number by the one number
@@ -65,7 +64,6 @@ private:
     static QString columnName(Column column);
 
     Connection *m_connection;
-    StoreFailure m_lastFailure;
 };
 
 } // namespace vorn

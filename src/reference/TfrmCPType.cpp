@@ -1,6 +1,6 @@
 #include "TfrmCPType.h"
 
-#include "common/DbFailureText.h"
+#include "common/FailureMessages.h"
 #include "platform/db/Query.h"
 #include "platform/ui/DataTree.h"
 
@@ -153,19 +153,19 @@ void TfrmCPType::ToolButton1Click()
 void TfrmCPType::save()
 {
     using Result = CategoryStore::SaveResult;
-    Result result = Result::Failed;
+    CategoryStore::Saved saved;
     const bool firstCategory = FEditMode == Adding && ADOQueryTree->isEmpty();
     if (FEditMode == Editing) {
-        result = m_store.update(FEditID, CPName->text(), CPNo->text());
+        saved = m_store.update(FEditID, CPName->text(), CPNo->text());
     } else if (firstCategory) {
         // An empty tree has no category to add under: the first one is a top-level category.
-        result = m_store.addTopLevel(CPName->text(), CPNo->text());
+        saved = m_store.addTopLevel(CPName->text(), CPNo->text());
     } else {
-        result =
+        saved =
             m_store.add(ADOQueryTree->fieldText(u"CPID"),
                         ADOQueryTree->fieldValue(u"CPLevel").toInt(), CPName->text(), CPNo->text());
     }
-    switch (result) {
+    switch (saved.result) {
     case Result::Saved:
         tell(QStringLiteral("保存成功!"));
         // The first category shows at once; it is the parent of what is added next.
@@ -173,13 +173,13 @@ void TfrmCPType::save()
             LoadTree();
         break;
     case Result::NoNumber:
-        tell(QStringLiteral("区最大号失败！"));
+        tellFailure(messageTitle(), QStringLiteral("区最大号失败！"), saved.failure);
         break;
     case Result::Missing:
         tell(QStringLiteral("保存失败!"));
         break;
     case Result::Failed:
-        tellFailure(messageTitle(), QStringLiteral("保存失败!"), m_store.lastFailure());
+        tellFailure(messageTitle(), QStringLiteral("保存失败!"), saved.failure);
         break;
     }
 }

@@ -1,6 +1,6 @@
 #include "TfrmZDYHelp.h"
 
-#include "common/DbFailureText.h"
+#include "common/FailureMessages.h"
 #include "common/GridLayout.h"
 #include "common/PanelFilter.h"
 #include "common/WorkingDataset.h"
@@ -310,13 +310,13 @@ void TfrmZDYHelp::saveName(const QString &text)
         ClientDataSet1->post();
         break;
     case ItemDictionaryStore::NameResult::NoNumber:
-        tell(QStringLiteral("取最大编号失败！"));
+        tellFailure(messageTitle(), QStringLiteral("取最大编号失败！"), saved.failure);
         break;
     case ItemDictionaryStore::NameResult::Duplicate:
         tell(QStringLiteral("名称重复！"));
         break;
     case ItemDictionaryStore::NameResult::Failed:
-        tellFailure(messageTitle(), QStringLiteral("保存失败！"), m_store.lastFailure());
+        tellFailure(messageTitle(), QStringLiteral("保存失败！"), saved.failure);
         break;
     }
 }

@@ -77,16 +77,21 @@ void SampleTakingStore::removeLine(const QString &lineKey)
     cmd.execSql();
 }
 
-SampleTakingStore::Saved SampleTakingStore::save(const Header &header, DataSet &lines,
-                                                 const std::function<bool(Query &row)> &copyBack)
+SampleTakingStore::Saved
+SampleTakingStore::save(const Header &header, DataSet &lines,
+                        const std::function<StoreFailure(Query &row)> &copyBack)
 {
     Saved saved;
     try {
         m_connection->withTransaction([&] {
             Query cmd(m_connection);
             QString number = header.documentNumber.trimmed();
-            if (number.isEmpty() && !GetSerialNumber(cmd, number, QString(), linesTable(), 3, 1))
-                throw StoreRefusal<SaveResult>{SaveResult::NoDocumentNumber};
+            if (number.isEmpty()) {
+                const auto drawn = GetSerialNumber(cmd, QString(), linesTable(), 3, 1);
+                if (!drawn.ok())
+                    throw StoreRefusal<SaveResult>{SaveResult::NoDocumentNumber, drawn.failure};
+                number = drawn.value;
+            }
             // The new lines' keys are drawn as one block of the series, in the lines' order:
             // one step of the counter instead of one per line, under the same lock.
             int newLines = 0;
@@ -94,9 +99,11 @@ SampleTakingStore::Saved SampleTakingStore::save(const Header &header, DataSet &
             for (int i = 0; i < lines.recordCount(); ++i)
                 if (lines.text(i, keyColumn).trimmed().isEmpty())
                     ++newLines;
-            QStringList newKeys;
-            if (!GetSerialNumbers(cmd, newKeys, QStringLiteral("CK"), linesTable(), 4, newLines))
-                throw StoreRefusal<SaveResult>{SaveResult::NoLineKey};
+            const auto drawnKeys =
+                GetSerialNumbers(cmd, QStringLiteral("CK"), linesTable(), 4, newLines);
+            if (!drawnKeys.ok())
+                throw StoreRefusal<SaveResult>{SaveResult::NoLineKey, drawnKeys.failure};
+            const QStringList &newKeys = drawnKeys.value;
             int nextKey = 0;
             // New lines are appended to one open query of the table (its statement selects
             // the row of an empty key, which is none); a saved line is edited in its own row.
@@ -125,15 +132,15 @@ SampleTakingStore::Saved SampleTakingStore::save(const Header &header, DataSet &
                 row.setFieldValue(u"KHName", header.customer.trimmed());
                 row.setFieldValue(u"CKYwy", header.salesperson.trimmed());
                 row.setFieldValue(u"CKDate", header.takenAt);
-                if (!copyBack(row))
-                    throw DbError(QStringLiteral("The line's values could not be copied"));
+                if (const StoreFailure copied = copyBack(row); copied.failed())
+                    throw StoreRefusal<SaveResult>{SaveResult::Failed, copied};
                 row.setFieldValue(u"CostPrice", lines.fieldValue(u"CostPrice"));
                 row.post();
             }
             saved.documentNumber = number;
         });
     } catch (const StoreRefusal<SaveResult> &refusal) {
-        return {refusal.reason, {}, {}};
+        return {refusal.reason, {}, refusal.failure};
     } catch (const std::exception &e) {
         return {SaveResult::Failed, {}, StoreFailure::of(e)};
     }

@@ -54,16 +54,16 @@ public:
     {
         SaveResult result = SaveResult::Failed;
         QString documentNumber;
-        StoreFailure failure; // Failed: why, and the engine's text
+        StoreFailure failure; // everything but Saved: why, for the window to tell
     };
     // Writes every line of `lines` (its cursor is moved) under the header in one transaction:
     // the document number and the keys of new lines from the number series, a line with a
     // key updates its row, a line without one is added; `copyBack` fills the table row from
-    // the line at the cursor (the saved columns) and answers false when it could not, which
-    // fails the save. Nothing is written unless everything is. The drawn numbers are not
+    // the line at the cursor (the saved columns) and answers why it could not, which fails
+    // the save. Nothing is written unless everything is. The drawn numbers are not
     // written back into `lines`.
     Saved save(const Header &header, DataSet &lines,
-               const std::function<bool(Query &row)> &copyBack);
+               const std::function<StoreFailure(Query &row)> &copyBack);
 
 private:
     Connection *m_connection;

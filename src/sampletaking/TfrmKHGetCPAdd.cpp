@@ -2,8 +2,8 @@
 
 #include "CheckedCellDelegate.h"
 #include "SamplePricing.h"
-#include "common/CopyRow.h"
-#include "common/DbFailureText.h"
+#include "common/CopyColumns.h"
+#include "common/FailureMessages.h"
 #include "common/GridLayout.h"
 #include "common/SerialNumbers.h"
 #include "common/WorkingDataset.h"
@@ -274,9 +274,11 @@ void TfrmKHGetCPAdd::FormShow()
         CKYwy->setText(CDS_Sub->fieldText(u"CKYwy").trimmed());
     }
     if (FKeyCKNO.trimmed().isEmpty()) {
-        const QDateTime today = GetServerDate(*ADOQueryTemp);
-        if (today.isValid())
-            CKDate->setDateTime(today);
+        const auto today = GetServerDate(*ADOQueryTemp);
+        if (today.ok())
+            CKDate->setDateTime(today.value);
+        else
+            tellFailure(messageTitle(), QString(), today.failure);
         CKYwy->setText(context().session().operatorName);
     }
     if (FOpenMode == 99) {
@@ -634,8 +636,9 @@ bool TfrmKHGetCPAdd::saveDocument()
     CDS_Sub->beginUpdate();
     SampleTakingStore::Saved saved;
     try {
-        saved = m_store.save(header, *CDS_Sub, [this](Query &row) {
-            return CopyRowToTableZero(row, cxGrid1, *CDS_Sub, QStringLiteral("CP_YDang_KHGet"), 3);
+        const QList<CopyColumn> columns = copyColumnsOf(*cxGrid1);
+        saved = m_store.save(header, *CDS_Sub, [this, &columns](Query &row) {
+            return CopyRowToTableZero(row, columns, *CDS_Sub, QStringLiteral("CP_YDang_KHGet"), 3);
         });
     } catch (...) {
         CDS_Sub->endUpdate();
@@ -646,10 +649,10 @@ bool TfrmKHGetCPAdd::saveDocument()
     case SampleTakingStore::SaveResult::Saved:
         return true;
     case SampleTakingStore::SaveResult::NoDocumentNumber:
-        tell(QStringLiteral("取拿样编号最大号失败！"));
+        tellFailure(messageTitle(), QStringLiteral("取拿样编号最大号失败！"), saved.failure);
         return false;
     case SampleTakingStore::SaveResult::NoLineKey:
-        tell(QStringLiteral("取最大号失败！"));
+        tellFailure(messageTitle(), QStringLiteral("取最大号失败！"), saved.failure);
         return false;
     case SampleTakingStore::SaveResult::Failed:
         tellFailure(messageTitle(), QStringLiteral("保存失败!"), saved.failure);

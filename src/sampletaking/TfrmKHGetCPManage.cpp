@@ -3,6 +3,7 @@
 #include "TfrmKHGetCPAdd.h"
 #include "archive/PictureDownload.h"
 #include "archive/TfrmFileUp.h"
+#include "common/FailureMessages.h"
 #include "common/GridExport.h"
 #include "common/GridLayout.h"
 #include "common/LabelRun.h"
@@ -232,11 +233,13 @@ void TfrmKHGetCPManage::buildGrid()
 void TfrmKHGetCPManage::FormShow()
 {
     LoadGridLayout(layoutName(), cxGrid1, SampleLayoutFolder());
-    const QDate today = GetServerDate(*ADOQueryTemp).date();
-    if (today.isValid()) {
-        EndDate->setDate(today);
-        BegDate->setDate(today.addDays(-7));
+    const auto today = GetServerDate(*ADOQueryTemp);
+    if (!today.ok()) {
+        tellFailure(messageTitle(), QString(), today.failure);
+        return;
     }
+    EndDate->setDate(today.value.date());
+    BegDate->setDate(today.value.date().addDays(-7));
 }
 
 void TfrmKHGetCPManage::rebuildLines()

@@ -182,12 +182,15 @@ TEST_P(ProductEntryTest, FailuresKeepTheDialogOpenAndTheDatabaseUnchanged)
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(products(), 1);
 
-    // No new number from the server.
+    // No new number from the server: told once the save has rolled back.
     messages.clear();
     type("v1Column1", QStringLiteral("A101"));
     {
+        const MessagesShownWhile inTransaction(messages,
+                                               [this] { return connection().inTransaction(); });
         BlankNumbers blank(connection().engine());
         save();
+        EXPECT_TRUE(inTransaction.texts().isEmpty());
     }
     EXPECT_EQ(messages.texts(),
               (QStringList{QStringLiteral("无法生成流水号()"), QStringLiteral("区最大号失败！")}));

@@ -89,7 +89,7 @@ int main(int argc, char **argv)
         entry.setFieldValue(u"CYNo", number);
         const auto saved = store.save({QString(), QStringLiteral("C1")}, entry, [&](Query &row) {
             row.setFieldValue(u"CYNo", number);
-            return true;
+            return StoreFailure();
         });
         out.write(number.toUtf8() + ' ' + resultName(saved.result) + '\n');
     }

@@ -59,7 +59,7 @@ protected:
                                   entry->fieldIsNull(QString::fromLatin1(f))
                                       ? QVariant()
                                       : entry->fieldValue(QString::fromLatin1(f)));
-            return true;
+            return StoreFailure();
         });
     }
     QVariant value(const QString &sql) { return scalar(connection(), sql); }
@@ -138,18 +138,24 @@ TEST_P(ProductStoreTest, RefusedSavesWriteNothing)
               todayDigits() + QStringLiteral("0001"));
 }
 
-TEST_P(ProductStoreTest, NoNumberAndAFailedCopyBackAbandonTheSave)
+TEST_P(ProductStoreTest, NoNumberAndAFailedCopyBackAbandonTheSaveAndSayWhyWithoutAMessage)
 {
     loadEntry(QString());
     set(u"CYNo", QStringLiteral("B500"));
     {
         BlankNumbers blank(connection().engine());
-        EXPECT_EQ(save(QString(), QStringLiteral("C1")).result, ProductStore::SaveResult::NoNumber);
+        const auto saved = save(QString(), QStringLiteral("C1"));
+        EXPECT_EQ(saved.result, ProductStore::SaveResult::NoNumber);
+        EXPECT_EQ(saved.failure.kind, StoreFailure::Kind::SerialNumber);
+        EXPECT_EQ(saved.failure.words, QStringLiteral("无法生成流水号()"));
     }
-    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("无法生成流水号()")});
-    const auto saved =
-        store->save({QString(), QStringLiteral("C1")}, *entry, [](Query &) { return false; });
+    const StoreFailure copyFailure =
+        StoreFailure::of(StoreFailure::Kind::CopyBack, QStringLiteral("设置Cds保存信息失败!"));
+    const auto saved = store->save({QString(), QStringLiteral("C1")}, *entry,
+                                   [&](Query &) { return copyFailure; });
     EXPECT_EQ(saved.result, ProductStore::SaveResult::CopyFailed);
+    EXPECT_EQ(saved.failure.words, copyFailure.words) << "the copy-back's own words go up";
+    EXPECT_TRUE(messages.empty()) << "the dialog tells it, after the rollback";
     EXPECT_EQ(products(), 1);
     EXPECT_FALSE(connection().inTransaction());
 }

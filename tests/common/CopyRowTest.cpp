@@ -2,6 +2,7 @@
 // values are written.
 #include "common/CopyRow.h"
 #include "UiStandIns.h"
+#include "common/CopyColumns.h"
 #include "common/WorkingDataset.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
@@ -72,7 +73,7 @@ protected:
 
 TEST_F(CopyRowTest, CopiesVisibleTaggedColumnsEmptyAsNull)
 {
-    EXPECT_TRUE(CopyRowToTable(dest, &grid, cds, QStringLiteral("L"), 3));
+    EXPECT_FALSE(CopyRowToTable(dest, copyColumnsOf(grid), cds, QStringLiteral("L"), 3).failed());
     EXPECT_EQ(stored(),
               (QStringList{QStringLiteral("NULL"), QStringLiteral("NULL"), QStringLiteral("NULL"),
                            QStringLiteral("NULL"), QStringLiteral("NULL")}));
@@ -81,7 +82,8 @@ TEST_F(CopyRowTest, CopiesVisibleTaggedColumnsEmptyAsNull)
 
 TEST_F(CopyRowTest, ZeroRuleWritesHiddenColumnsAndZeroForMarkedOnes)
 {
-    EXPECT_TRUE(CopyRowToTableZero(dest, &grid, cds, QStringLiteral("L"), 3));
+    EXPECT_FALSE(
+        CopyRowToTableZero(dest, copyColumnsOf(grid), cds, QStringLiteral("L"), 3).failed());
     EXPECT_EQ(stored(),
               (QStringList{QStringLiteral("NULL"), QStringLiteral("0"), QStringLiteral("NULL"),
                            QStringLiteral("kept"), QStringLiteral("NULL")}));
@@ -92,7 +94,8 @@ TEST_F(CopyRowTest, ValuesKeepTheirKind)
     cds.setFieldValue(u"Note", QStringLiteral("O'Neil 备注"));
     cds.setFieldValue(u"CIF", 1.25);
     cds.setFieldValue(u"Rate", QStringLiteral("6.5"));
-    EXPECT_TRUE(CopyRowToTableZero(dest, &grid, cds, QStringLiteral("L"), 3));
+    EXPECT_FALSE(
+        CopyRowToTableZero(dest, copyColumnsOf(grid), cds, QStringLiteral("L"), 3).failed());
     EXPECT_EQ(stored(),
               (QStringList{QStringLiteral("O'Neil 备注"), QStringLiteral("1.25"),
                            QStringLiteral("6.5"), QStringLiteral("kept"), QStringLiteral("NULL")}));
@@ -102,13 +105,14 @@ TEST_F(CopyRowTest, AFieldTheTableLacksIsReportedAndWhatWasCopiedStays)
 {
     cds.setFieldValue(u"Note", QStringLiteral("first"));
     grid.addColumn(QStringLiteral("cMissing"), QStringLiteral("Missing"))->setTag(3);
-    EXPECT_FALSE(CopyRowToTable(dest, &grid, cds, QStringLiteral("L"), 3));
-    ASSERT_EQ(messages.shown().size(), 1);
-    EXPECT_EQ(messages.last().text, QStringLiteral("设置Cds保存信息失败!"));
-    EXPECT_EQ(messages.last().title, QStringLiteral("提示"));
-    // What went wrong is behind the message, not dropped.
-    EXPECT_TRUE(messages.last().detail.contains(QStringLiteral("Missing")))
-        << messages.last().detail.toStdString();
+    const StoreFailure failure =
+        CopyRowToTable(dest, copyColumnsOf(grid), cds, QStringLiteral("L"), 3);
+    EXPECT_EQ(failure.kind, StoreFailure::Kind::CopyBack);
+    EXPECT_EQ(failure.words, QStringLiteral("设置Cds保存信息失败!"));
+    // What went wrong goes up with it, for the message's details.
+    EXPECT_TRUE(failure.detail.contains(QStringLiteral("Missing"))) << failure.detail.toStdString();
+    // The copy runs inside a save's transaction: the window tells it once that has ended.
+    EXPECT_TRUE(messages.empty());
     EXPECT_EQ(stored()[0], QStringLiteral("first"));
 }
 

@@ -1,5 +1,6 @@
 // GetSerialNumber, its dictionary twin, GetServerDate and GetServerDateTime on every engine:
-// what they return, what they send, and what the user sees when they fail.
+// what they return, what they send, and what they answer when they fail (they show nothing:
+// they run inside a save's transaction, and the window tells the user once it has ended).
 #include "common/SerialNumbers.h"
 #include "BlankNumbers.h"
 #include "DbTestHelpers.h"
@@ -17,7 +18,7 @@ using namespace vorn::test;
 
 namespace {
 
-using Routine = bool (*)(Query &, QString &, const QString &, const QString &, int, int);
+using Routine = StoreResult<QString> (*)(Query &, const QString &, const QString &, int, int);
 
 struct SerialCase
 {
@@ -26,7 +27,7 @@ struct SerialCase
     const char *prefix;
     const char *table;
     bool drawn;
-    const char *message; // shown on failure
+    const char *words; // of the failure
 };
 
 // The process's time zone for one test: a fixed offset that makes it half past eleven in
@@ -69,16 +70,18 @@ protected:
 TEST_P(SerialNumbersTest, ANumberIsDrawnAndTheQueryStaysOnTheResult)
 {
     Query q(&connection());
-    QString no = QStringLiteral("unchanged");
-    ASSERT_TRUE(GetSerialNumber(q, no, QStringLiteral("CP"), QStringLiteral("CP_Type"), 4, 1));
-    EXPECT_EQ(no, QStringLiteral("CP") + todayDigits() + QStringLiteral("0001"));
+    auto no = GetSerialNumber(q, QStringLiteral("CP"), QStringLiteral("CP_Type"), 4, 1);
+    ASSERT_TRUE(no.ok());
+    EXPECT_EQ(no.value, QStringLiteral("CP") + todayDigits() + QStringLiteral("0001"));
+    EXPECT_FALSE(no.failure.failed());
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(q.isOpen());
-    EXPECT_EQ(q.fieldText(u"MaxBH"), no);
+    EXPECT_EQ(q.fieldText(u"MaxBH"), no.value);
 
     // Reused at once for the next number, as the saving windows do.
-    ASSERT_TRUE(GetSerialNumber(q, no, QStringLiteral("CP"), QStringLiteral("CP_Type"), 4, 1));
-    EXPECT_EQ(no, QStringLiteral("CP") + todayDigits() + QStringLiteral("0002"));
+    no = GetSerialNumber(q, QStringLiteral("CP"), QStringLiteral("CP_Type"), 4, 1);
+    ASSERT_TRUE(no.ok());
+    EXPECT_EQ(no.value, QStringLiteral("CP") + todayDigits() + QStringLiteral("0002"));
 }
 
 TEST_P(SerialNumbersTest, ABlockOfKeysFollowsTheSeriesSkipsTakenKeysAndRollsBack)
@@ -87,35 +90,38 @@ TEST_P(SerialNumbersTest, ABlockOfKeysFollowsTheSeriesSkipsTakenKeysAndRollsBack
     const QString day = QStringLiteral("CK") + todayDigits();
     auto key = [&](int n) { return day + QString::number(n).rightJustified(4, QLatin1Char('0')); };
     Query q(&connection());
-    QString single;
-    ASSERT_TRUE(GetSerialNumber(q, single, QStringLiteral("CK"), table, 4, 1));
-    EXPECT_EQ(single, key(1));
+    const auto single = [&] {
+        const auto drawn = GetSerialNumber(q, QStringLiteral("CK"), table, 4, 1);
+        EXPECT_TRUE(drawn.ok());
+        return drawn.value;
+    };
+    const auto block = [&](const QString &prefix, int count) {
+        const auto drawn = GetSerialNumbers(q, prefix, table, 4, count);
+        EXPECT_TRUE(drawn.ok()) << count;
+        return drawn.value;
+    };
+    EXPECT_EQ(single(), key(1));
     // A key written past the counter is never handed out again.
     execWith(connection(), QStringLiteral("insert into CP_YDang_KHGet (CKID, CKNO) values (?, ?)"),
              {key(3), QStringLiteral("D1")});
 
-    QStringList block;
-    ASSERT_TRUE(GetSerialNumbers(q, block, QStringLiteral(" CK "), table, 4, 4));
-    EXPECT_EQ(block, (QStringList{key(2), key(4), key(5), key(6)}));
-    ASSERT_TRUE(GetSerialNumber(q, single, QStringLiteral("CK"), table, 4, 1));
-    EXPECT_EQ(single, key(7)) << "single draws go on after the block";
+    EXPECT_EQ(block(QStringLiteral(" CK "), 4), (QStringList{key(2), key(4), key(5), key(6)}));
+    EXPECT_EQ(single(), key(7)) << "single draws go on after the block";
 
     // Drawn inside a transaction that is rolled back, the block is given back.
     connection().beginTransaction();
-    ASSERT_TRUE(GetSerialNumbers(q, block, QStringLiteral("CK"), table, 4, 3));
-    EXPECT_EQ(block, (QStringList{key(8), key(9), key(10)}));
+    EXPECT_EQ(block(QStringLiteral("CK"), 3), (QStringList{key(8), key(9), key(10)}));
     connection().rollback();
-    ASSERT_TRUE(GetSerialNumbers(q, block, QStringLiteral("CK"), table, 4, 2));
-    EXPECT_EQ(block, (QStringList{key(8), key(9)}));
+    EXPECT_EQ(block(QStringLiteral("CK"), 2), (QStringList{key(8), key(9)}));
 
-    block = QStringList{QStringLiteral("kept")};
-    EXPECT_TRUE(GetSerialNumbers(q, block, QStringLiteral("CK"), table, 4, 0));
-    EXPECT_TRUE(block.isEmpty());
+    EXPECT_TRUE(block(QStringLiteral("CK"), 0).isEmpty());
+
+    const auto none = GetSerialNumbers(q, QStringLiteral("XX"), QStringLiteral("Nope"), 4, 2);
+    EXPECT_FALSE(none.ok());
+    EXPECT_TRUE(none.value.isEmpty());
+    EXPECT_EQ(none.failure.kind, StoreFailure::Kind::SerialNumber);
+    EXPECT_EQ(none.failure.words, QStringLiteral("无法生成流水号(XX)"));
     EXPECT_TRUE(messages.empty());
-
-    EXPECT_FALSE(GetSerialNumbers(q, block, QStringLiteral("XX"), QStringLiteral("Nope"), 4, 2));
-    EXPECT_TRUE(block.isEmpty());
-    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("无法生成流水号(XX)")});
 }
 
 TEST_P(SerialNumbersTest, ALongBlockSkipsTakenKeysWhereverTheyLie)
@@ -159,20 +165,20 @@ TEST_P(SerialNumbersTest, ALongBlockSkipsTakenKeysWhereverTheyLie)
             if (std::find(c.taken.begin(), c.taken.end(), n) == c.taken.end())
                 expected << key(n);
         Query q(&connection());
-        QStringList block;
-        ASSERT_TRUE(GetSerialNumbers(q, block, QStringLiteral("CK"), table, 4, c.count));
-        EXPECT_EQ(block, expected);
-        QString single;
-        ASSERT_TRUE(GetSerialNumber(q, single, QStringLiteral("CK"), table, 4, 1));
+        const auto block = GetSerialNumbers(q, QStringLiteral("CK"), table, 4, c.count);
+        ASSERT_TRUE(block.ok());
+        EXPECT_EQ(block.value, expected);
+        const auto single = GetSerialNumber(q, QStringLiteral("CK"), table, 4, 1);
+        ASSERT_TRUE(single.ok());
         int next = expected.isEmpty() ? 1 : expected.constLast().right(4).toInt() + 1;
         while (std::find(c.taken.begin(), c.taken.end(), next) != c.taken.end())
             ++next;
-        EXPECT_EQ(single, key(next)) << "single draws go on after the block";
+        EXPECT_EQ(single.value, key(next)) << "single draws go on after the block";
     }
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_P(SerialNumbersTest, TrimmingQuotingAndTheFailureMessage)
+TEST_P(SerialNumbersTest, TrimmingQuotingAndTheWordsOfAFailure)
 {
     const std::vector<SerialCase> cases{
         {"blanks around are trimmed", &GetSerialNumber, " SY ", " KH_ZDY ", true, ""},
@@ -186,23 +192,18 @@ TEST_P(SerialNumbersTest, TrimmingQuotingAndTheFailureMessage)
          "无法生成流水号(CP)"},
     };
     for (const SerialCase &c : cases) {
-        messages.clear();
         Query q(&connection());
-        QString no = QStringLiteral("kept");
-        const bool ok =
-            c.routine(q, no, QString::fromUtf8(c.prefix), QString::fromUtf8(c.table), 3, 1);
-        EXPECT_EQ(ok, c.drawn) << c.name;
+        const auto no = c.routine(q, QString::fromUtf8(c.prefix), QString::fromUtf8(c.table), 3, 1);
+        EXPECT_EQ(no.ok(), c.drawn) << c.name;
         if (c.drawn) {
-            EXPECT_TRUE(no.startsWith(QStringLiteral("SY") + todayDigits())) << c.name;
-            EXPECT_TRUE(messages.empty()) << c.name;
+            EXPECT_TRUE(no.value.startsWith(QStringLiteral("SY") + todayDigits())) << c.name;
             continue;
         }
-        EXPECT_EQ(no, QStringLiteral("kept")) << c.name << ": no row leaves the caller's value";
-        ASSERT_EQ(messages.shown().size(), 1) << c.name;
-        EXPECT_EQ(messages.last().text, QString::fromUtf8(c.message)) << c.name;
-        EXPECT_EQ(messages.last().title, QStringLiteral("提示信息"));
-        EXPECT_EQ(messages.last().icon, MsgIcon::Information);
+        EXPECT_TRUE(no.value.isEmpty()) << c.name;
+        EXPECT_EQ(no.failure.kind, StoreFailure::Kind::SerialNumber) << c.name;
+        EXPECT_EQ(no.failure.words, QString::fromUtf8(c.words)) << c.name;
     }
+    EXPECT_TRUE(messages.empty());
     // Nothing but the two real series was touched.
     EXPECT_EQ(scalar(connection(), QStringLiteral("select count(*) from SY_MaxBH")).toInt(), 1);
 }
@@ -210,43 +211,43 @@ TEST_P(SerialNumbersTest, TrimmingQuotingAndTheFailureMessage)
 TEST_P(SerialNumbersTest, ABlankNumberCountsAsNone)
 {
     Query q(&connection());
-    QString no = QStringLiteral("kept");
-    bool ok = true;
+    StoreResult<QString> no;
     {
         BlankNumbers blank(engineOf(GetParam()));
-        ok = GetSerialNumber(q, no, QStringLiteral("CK"), QStringLiteral("CP_YDang_KHGet"), 4, 1);
+        no = GetSerialNumber(q, QStringLiteral("CK"), QStringLiteral("CP_YDang_KHGet"), 4, 1);
     }
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(no, QString()) << "the trimmed blank is what the caller gets back";
-    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("无法生成流水号(CK)")});
+    EXPECT_FALSE(no.ok());
+    EXPECT_EQ(no.value, QString());
+    EXPECT_EQ(no.failure.words, QStringLiteral("无法生成流水号(CK)"));
+    EXPECT_TRUE(messages.empty());
 }
 
-TEST_P(SerialNumbersTest, ADatabaseErrorIsReportedNotThrown)
+TEST_P(SerialNumbersTest, ADatabaseErrorIsAnsweredNotThrownNorShown)
 {
     auto session = db().openSession();
     Query q(session.get());
     session->close();
-    QString no = QStringLiteral("kept");
-    EXPECT_FALSE(GetSerialNumber(q, no, QStringLiteral("YP"), QStringLiteral("XD_File"), 4, 1));
-    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("无法生成流水号(YP)")});
+    const auto no = GetSerialNumber(q, QStringLiteral("YP"), QStringLiteral("XD_File"), 4, 1);
+    EXPECT_FALSE(no.ok());
+    EXPECT_EQ(no.failure.kind, StoreFailure::Kind::SerialNumber);
+    EXPECT_EQ(no.failure.words, QStringLiteral("无法生成流水号(YP)"));
+    EXPECT_FALSE(no.failure.detail.isEmpty()) << "the engine's text goes up with it";
 
-    messages.clear();
-    EXPECT_TRUE(GetServerDate(q).isNull());
-    EXPECT_TRUE(GetServerDateTime(q).isNull());
-    ASSERT_EQ(messages.shown().size(), 2);
-    for (const MessageRecord &m : messages.shown()) {
-        EXPECT_EQ(m.text, QStringLiteral("获取当前日期发生错误!"));
-        EXPECT_EQ(m.title, QStringLiteral("提示信息"));
-        EXPECT_EQ(m.buttons, MsgButtons::Ok);
+    for (const auto &date : {GetServerDate(q), GetServerDateTime(q)}) {
+        EXPECT_TRUE(date.value.isNull());
+        EXPECT_EQ(date.failure.kind, StoreFailure::Kind::ServerDate);
+        EXPECT_EQ(date.failure.words, QStringLiteral("获取当前日期发生错误!"));
+        EXPECT_FALSE(date.failure.detail.isEmpty());
     }
     EXPECT_TRUE(q.sql().isEmpty());
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_P(SerialNumbersTest, TheServerDateIsTodayAtMidnightAndTheQueryIsLeftEmpty)
 {
     Query q(&connection());
-    const QDateTime date = GetServerDate(q);
-    const QDateTime now = GetServerDateTime(q);
+    const QDateTime date = GetServerDate(q).value;
+    const QDateTime now = GetServerDateTime(q).value;
     EXPECT_EQ(date, QDateTime(QDate::currentDate(), QTime(0, 0)));
     EXPECT_LT(qAbs(now.secsTo(QDateTime::currentDateTime())), 5);
     EXPECT_EQ(now.date(), date.date());
@@ -260,16 +261,16 @@ TEST_P(SerialNumbersTest, LateInTheEveningTheDateIsStillToday)
     LateEveningZone zone;
     auto session = db().openSession(); // a PostgreSQL session takes the zone when it opens
     Query q(session.get());
-    const QDateTime now = GetServerDateTime(q);
+    const QDateTime now = GetServerDateTime(q).value;
     ASSERT_EQ(now.time().hour(), 23) << now.toString(Qt::ISODate).toStdString();
-    const QDateTime date = GetServerDate(q);
+    const QDateTime date = GetServerDate(q).value;
     EXPECT_EQ(date.date(), now.date());
     EXPECT_EQ(date.time(), QTime(0, 0));
     // The serial numbers of the evening carry the same day.
-    QString no;
-    ASSERT_TRUE(GetSerialNumber(q, no, QStringLiteral("RK"), QStringLiteral("CK_YP_CR"), 4, 1));
-    EXPECT_EQ(no, QStringLiteral("RK") + now.date().toString(QStringLiteral("yyMMdd")) +
-                      QStringLiteral("0001"));
+    const auto no = GetSerialNumber(q, QStringLiteral("RK"), QStringLiteral("CK_YP_CR"), 4, 1);
+    ASSERT_TRUE(no.ok());
+    EXPECT_EQ(no.value, QStringLiteral("RK") + now.date().toString(QStringLiteral("yyMMdd")) +
+                            QStringLiteral("0001"));
 }
 
 VORN_ON_EVERY_ENGINE(SerialNumbersTest);

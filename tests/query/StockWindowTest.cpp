@@ -53,7 +53,7 @@ protected:
                    QStringLiteral("精梳府绸"));
         execWith(c, QStringLiteral("update CP_YDang set KCUnit=?"), {QStringLiteral("米")});
         Query clock(&c);
-        today = GetServerDate(clock).date();
+        today = GetServerDate(clock).value.date();
         ASSERT_TRUE(today.isValid());
         session.session.operatorName = QStringLiteral("O'Brien 王");
     }
@@ -666,11 +666,15 @@ TEST_P(StockWindowTest, WithoutANewNumberNothingIsBookedAndTheRowStaysInTheGridO
 {
     addMovement(QStringLiteral("OLD-IN"), QStringLiteral("S1"), kIn, 20, today);
     {
+        const MessagesShownWhile inTransaction(messages,
+                                               [this] { return connection().inTransaction(); });
         BlankNumbers blank(connection().engine());
         open(QStringLiteral("S1"), kIn);
+        EXPECT_TRUE(inTransaction.texts().isEmpty())
+            << inTransaction.texts().join(u'|').toStdString();
     }
-    ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages.last().text, QStringLiteral("取最大号失败！"));
+    EXPECT_EQ(messages.texts(), (QStringList{QStringLiteral("无法生成流水号(RK)"),
+                                             QStringLiteral("取最大号失败！")}));
     EXPECT_EQ(messages.last().title, QStringLiteral("提示"));
     EXPECT_EQ(movementCount(), 1);
     const int row = lastRow();

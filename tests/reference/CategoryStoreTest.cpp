@@ -44,7 +44,8 @@ protected:
 TEST_P(CategoryStoreTest, AddDrawsACpNumberOneLevelBelowTheParent)
 {
     ASSERT_EQ(
-        store->add(QStringLiteral("C2"), 1, QStringLiteral(" 涤纶 "), QStringLiteral(" 0201 ")),
+        store->add(QStringLiteral("C2"), 1, QStringLiteral(" 涤纶 "), QStringLiteral(" 0201 "))
+            .result,
         CategoryStore::SaveResult::Saved);
     QSqlQuery q(connection().database());
     ASSERT_TRUE(q.exec(QStringLiteral("select CPID, CPParent, CPLevel, CPName, CPNo from CP_Type "
@@ -59,25 +60,29 @@ TEST_P(CategoryStoreTest, AddDrawsACpNumberOneLevelBelowTheParent)
 
 TEST_P(CategoryStoreTest, UpdateRenamesAndReportsACategoryDeletedMeanwhile)
 {
-    EXPECT_EQ(store->update(QStringLiteral("L1"), QStringLiteral("府绸布"), QStringLiteral("X1")),
-              CategoryStore::SaveResult::Saved);
+    EXPECT_EQ(
+        store->update(QStringLiteral("L1"), QStringLiteral("府绸布"), QStringLiteral("X1")).result,
+        CategoryStore::SaveResult::Saved);
     EXPECT_EQ(scalar(connection(), QStringLiteral("select CPName||'/'||CPNo from CP_Type "
                                                   "where CPID='L1'"))
                   .toString(),
               QStringLiteral("府绸布/X1"));
-    EXPECT_EQ(store->update(QStringLiteral("GONE"), QStringLiteral("x"), QStringLiteral("y")),
-              CategoryStore::SaveResult::Missing);
+    EXPECT_EQ(
+        store->update(QStringLiteral("GONE"), QStringLiteral("x"), QStringLiteral("y")).result,
+        CategoryStore::SaveResult::Missing);
     EXPECT_EQ(categories(), 4);
     EXPECT_FALSE(connection().inTransaction());
 }
 
-TEST_P(CategoryStoreTest, AddWithoutANumberWritesNothing)
+TEST_P(CategoryStoreTest, AddWithoutANumberWritesNothingAndSaysWhyWithoutAMessage)
 {
     BlankNumbers blank(connection().engine());
-    const auto result =
+    const auto saved =
         store->add(QStringLiteral("C2"), 1, QStringLiteral("涤纶"), QStringLiteral("0201"));
-    EXPECT_EQ(result, CategoryStore::SaveResult::NoNumber);
-    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("无法生成流水号(CP)")});
+    EXPECT_EQ(saved.result, CategoryStore::SaveResult::NoNumber);
+    EXPECT_EQ(saved.failure.kind, StoreFailure::Kind::SerialNumber);
+    EXPECT_EQ(saved.failure.words, QStringLiteral("无法生成流水号(CP)"));
+    EXPECT_TRUE(messages.empty()) << "the window tells it, after the rollback";
     EXPECT_EQ(categories(), 4);
     EXPECT_FALSE(connection().inTransaction());
 }

@@ -230,8 +230,10 @@ TEST_P(CategoryWindowTest, DeletesOnlyUnusedLeavesAfterTheQuestion)
     EXPECT_TRUE(tree->isExpanded(tree->indexOfRow(0)));
 }
 
-TEST_P(CategoryWindowTest, NoSerialNumberRollsTheSaveBack)
+TEST_P(CategoryWindowTest, NoSerialNumberRollsTheSaveBackBeforeItIsTold)
 {
+    const MessagesShownWhile inTransaction(messages,
+                                           [this] { return connection().inTransaction(); });
     clickCategory(QStringLiteral("C1"));
     button("TBAdd")->click();
     typeInto("CPName", QStringLiteral("新类"));
@@ -240,6 +242,9 @@ TEST_P(CategoryWindowTest, NoSerialNumberRollsTheSaveBack)
     button("ToolButton1")->click();
     EXPECT_EQ(messages.texts(), (QStringList{QStringLiteral("无法生成流水号(CP)"),
                                              QStringLiteral("区最大号失败！")}));
+    EXPECT_EQ(messages.shown().first().title, QStringLiteral("提示信息"));
+    EXPECT_EQ(messages.shown().first().icon, MsgIcon::Information);
+    EXPECT_TRUE(inTransaction.texts().isEmpty()) << inTransaction.texts().join(u'|').toStdString();
     EXPECT_EQ(count(QStringLiteral("select count(*) from CP_Type")), 5);
     EXPECT_FALSE(connection().inTransaction());
 }

@@ -187,7 +187,8 @@ TEST_P(DictionaryCellValuesTest, StoresRefuseWhatTheColumnCannotHoldOnEveryEngin
                                          QString(), QString()};
     const auto saved = items.saveName(kind, QString(), QString(10000, QChar(u'x')));
     EXPECT_EQ(saved.result, ItemDictionaryStore::NameResult::Failed);
-    EXPECT_EQ(items.lastFailure().failure, DbFailure::TooLong);
+    EXPECT_EQ(saved.failure.kind, StoreFailure::Kind::Database);
+    EXPECT_EQ(saved.failure.failure, DbFailure::TooLong);
     EXPECT_THROW(items.saveColumn(ItemDictionaryStore::Column::Flag, QStringLiteral("SY0002"),
                                   QStringLiteral("nan")),
                  DbError);
@@ -197,10 +198,10 @@ TEST_P(DictionaryCellValuesTest, StoresRefuseWhatTheColumnCannotHoldOnEveryEngin
     EXPECT_EQ(stored(QStringLiteral("HelpType")).toString(), QStringLiteral("B"));
 
     CategoryStore categories(&connection());
-    EXPECT_EQ(categories.addTopLevel(QString(101, QChar(u'布')), QStringLiteral("01")),
-              CategoryStore::SaveResult::Failed);
-    EXPECT_EQ(categories.lastFailure().failure, DbFailure::TooLong);
-    EXPECT_EQ(categories.addTopLevel(QString(100, QChar(u'布')), QString(50, QChar(u'9'))),
+    const auto tooLong = categories.addTopLevel(QString(101, QChar(u'布')), QStringLiteral("01"));
+    EXPECT_EQ(tooLong.result, CategoryStore::SaveResult::Failed);
+    EXPECT_EQ(tooLong.failure.failure, DbFailure::TooLong);
+    EXPECT_EQ(categories.addTopLevel(QString(100, QChar(u'布')), QString(50, QChar(u'9'))).result,
               CategoryStore::SaveResult::Saved);
 }
 
@@ -214,10 +215,10 @@ TEST_P(DictionaryCellValuesTest, ANulCharacterNeverReachesAStatement)
               QStringLiteral("常用品"));
 
     CategoryStore categories(&connection());
-    ASSERT_EQ(categories.addTopLevel(QStringLiteral("面") + QChar(0) + QStringLiteral("料"),
-                                     QStringLiteral("0") + QChar(0) + QStringLiteral("1")),
-              CategoryStore::SaveResult::Saved)
-        << categories.lastFailure().detail.toStdString();
+    const auto saved =
+        categories.addTopLevel(QStringLiteral("面") + QChar(0) + QStringLiteral("料"),
+                               QStringLiteral("0") + QChar(0) + QStringLiteral("1"));
+    ASSERT_EQ(saved.result, CategoryStore::SaveResult::Saved) << saved.failure.detail.toStdString();
     Query q(&connection());
     q.setSql(QStringLiteral("select CPName, CPNo from CP_Type"));
     q.open();

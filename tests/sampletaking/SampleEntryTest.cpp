@@ -655,6 +655,8 @@ TEST_P(SampleEntryTest, RemovingALineAsksOnlyForASavedOne)
 
 TEST_P(SampleEntryTest, ASaveWithoutNumbersIsRolledBackAndSaysWhich)
 {
+    const MessagesShownWhile inTransaction(messages,
+                                           [this] { return connection().inTransaction(); });
     savedDocument(QStringLiteral("D1"), QStringLiteral("P1"), QStringLiteral("K1"));
     const Engine engine = connection().engine();
     {
@@ -687,6 +689,7 @@ TEST_P(SampleEntryTest, ASaveWithoutNumbersIsRolledBackAndSaysWhich)
     }
     EXPECT_EQ(stored(), 1);
     EXPECT_EQ(stored(QStringLiteral("CKNote='老客户'")), 1) << "the edited line rolled back";
+    EXPECT_TRUE(inTransaction.texts().isEmpty()) << inTransaction.texts().join(u'|').toStdString();
 }
 
 TEST_P(SampleEntryTest, ADatabaseErrorOnALaterLineLeavesNothingWritten)

@@ -16,6 +16,8 @@ MessageRecorder::~MessageRecorder()
 MsgAnswer MessageRecorder::show(const MessageRecord &message)
 {
     m_shown.append(message);
+    if (m_look)
+        m_look(message);
     if (!m_script.isEmpty())
         return m_script.dequeue();
     if (message.buttons == MsgButtons::YesNo && m_fallback == MsgAnswer::Ok)

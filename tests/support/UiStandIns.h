@@ -8,6 +8,7 @@
 #include <QList>
 #include <QQueue>
 #include <QStringList>
+#include <functional>
 
 namespace vorn::test {
 
@@ -21,6 +22,9 @@ public:
     MsgAnswer show(const MessageRecord &message) override;
 
     void answerNext(MsgAnswer answer) { m_script.enqueue(answer); }
+    // Runs as each message is shown, for a test to see the moment it is shown in (whether a
+    // transaction is still open, say).
+    void onShow(std::function<void(const MessageRecord &)> look) { m_look = std::move(look); }
     const QList<MessageRecord> &shown() const { return m_shown; }
     QStringList texts() const;
     QStringList details() const;
@@ -33,6 +37,30 @@ private:
     MsgAnswer m_fallback;
     QQueue<MsgAnswer> m_script;
     QList<MessageRecord> m_shown;
+    std::function<void(const MessageRecord &)> m_look;
+};
+
+// The texts of the messages shown while `condition` held, such as a transaction still being
+// open: a store's failure is told by its window only once the store has rolled back.
+class MessagesShownWhile
+{
+public:
+    MessagesShownWhile(MessageRecorder &recorder, std::function<bool()> condition)
+        : m_recorder(recorder)
+    {
+        recorder.onShow([this, condition = std::move(condition)](const MessageRecord &m) {
+            if (condition())
+                m_texts << m.text;
+        });
+    }
+    ~MessagesShownWhile() { m_recorder.onShow({}); }
+    MessagesShownWhile(const MessagesShownWhile &) = delete;
+    MessagesShownWhile &operator=(const MessagesShownWhile &) = delete;
+    const QStringList &texts() const { return m_texts; }
+
+private:
+    MessageRecorder &m_recorder;
+    QStringList m_texts;
 };
 
 // Chooses files for the user: the next scripted answer, or cancel (empty) when none is left.
