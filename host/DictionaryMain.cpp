@@ -1,6 +1,7 @@
 // vorn-dictionary: opens the item dictionary dialog on its own, as the product entry dialog
 // will, for trying it out and for the demo tour.
 #include "ConnectionSource.h"
+#include "QuietPlatform.h"
 #include "common/ModuleContext.h"
 #include "common/WorkingDataset.h"
 #include "platform/ini/ModuleFolders.h"
@@ -44,6 +45,8 @@ int main(int argc, char *argv[])
     parser.addOptions(
         {connOpt, connFileOpt, connStdinOpt, kindOpt, titleOpt, viewOnlyOpt, shotOpt});
     parser.process(app);
+    if (parser.isSet(shotOpt))
+        quietPlatformNotices();
 
     const ConnectionSource::Result connection = ConnectionSource::readGiven(
         parser.value(connOpt), parser.value(connFileOpt), parser.isSet(connStdinOpt));
