@@ -219,14 +219,10 @@ void TfrmCPAdd::FormShow()
 
 void TfrmCPAdd::LoadProduct()
 {
-    ADOQueryMain->beginUpdate();
-    try {
+    {
+        const DisplaySuspension suspended(*ADOQueryMain);
         m_store.openProduct(*ADOQueryMain, FKeyCYID);
-    } catch (...) {
-        ADOQueryMain->endUpdate();
-        throw;
     }
-    ADOQueryMain->endUpdate();
     CreateWorkingDataset(*ADOQueryMain, *CDS_Sub);
     FillWorkingDataset(*ADOQueryMain, *CDS_Sub);
     // A copy keeps the loaded values and is saved as a new product.

@@ -109,13 +109,8 @@ void BuildPanelFilter(QWidget *panel, int equalTag, int likeTag, QString &filter
 
 void ApplyDatasetFilter(Query &dataSet, const QString &filter)
 {
-    // One reset for the views however many steps the filter takes; resumed on every path.
-    struct UpdateGuard
-    {
-        Query &q;
-        explicit UpdateGuard(Query &query) : q(query) { q.beginUpdate(); }
-        ~UpdateGuard() { q.endUpdate(); }
-    } guard(dataSet);
+    // One reset for the views however many steps the filter takes.
+    const DisplaySuspension suspended(dataSet);
 
     if (filter.trimmed().isEmpty()) {
         dataSet.setFiltered(false);

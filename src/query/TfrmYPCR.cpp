@@ -224,15 +224,11 @@ void TfrmYPCR::openFor(QWidget *owner, const ModuleContext &context, const DataS
 
 void TfrmYPCR::LoadMovements()
 {
-    ADOQueryMain->beginUpdate();
-    try {
+    {
+        const DisplaySuspension suspended(*ADOQueryMain);
         m_store.selectMovements(*ADOQueryMain, FSampleID, FMoveType, begdate->date(),
                                 Enddate->date());
-    } catch (...) {
-        ADOQueryMain->endUpdate();
-        throw;
     }
-    ADOQueryMain->endUpdate();
     rebuildMovements();
 }
 

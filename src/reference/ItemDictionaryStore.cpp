@@ -12,8 +12,8 @@ ItemDictionaryStore::ItemDictionaryStore(Connection *connection) : m_connection(
 
 void ItemDictionaryStore::openItems(Query &items, const Kind &kind)
 {
-    items.beginUpdate();
-    try {
+    {
+        const DisplaySuspension suspended(items);
         items.close();
         items.setSql(QStringLiteral("select A.* from KH_ZDY A where A.Type=:Type"));
         if (!kind.mainType.trimmed().isEmpty())
@@ -22,11 +22,7 @@ void ItemDictionaryStore::openItems(Query &items, const Kind &kind)
         if (!kind.mainType.trimmed().isEmpty())
             items.bindValue(QStringLiteral(":MainType"), kind.mainType.trimmed());
         items.open();
-    } catch (...) {
-        items.endUpdate();
-        throw;
     }
-    items.endUpdate();
 }
 
 ItemDictionaryStore::NameSave ItemDictionaryStore::saveName(const Kind &kind, const QString &oldNo,

@@ -285,28 +285,25 @@ void TfrmKHGetCPAdd::FormShow()
         // A copy keeps customer, salesperson, date, lines and prices, and is saved as a new
         // document: no number and no line keys.
         CKNO->clear();
-        CDS_Sub->beginUpdate();
-        for (int i = 0; i < CDS_Sub->recordCount(); ++i) {
-            CDS_Sub->setRecNo(i);
-            CDS_Sub->edit();
-            CDS_Sub->setFieldValue(u"CKID", QString());
-            CDS_Sub->post();
+        {
+            const DisplaySuspension suspended(*CDS_Sub);
+            for (int i = 0; i < CDS_Sub->recordCount(); ++i) {
+                CDS_Sub->setRecNo(i);
+                CDS_Sub->edit();
+                CDS_Sub->setFieldValue(u"CKID", QString());
+                CDS_Sub->post();
+            }
         }
-        CDS_Sub->endUpdate();
         CDS_Sub->first();
     }
 }
 
 void TfrmKHGetCPAdd::loadLines()
 {
-    ADOQueryMain->beginUpdate();
-    try {
+    {
+        const DisplaySuspension suspended(*ADOQueryMain);
         m_store.fetchDocument(*ADOQueryMain, FKeyCKNO);
-    } catch (...) {
-        ADOQueryMain->endUpdate();
-        throw;
     }
-    ADOQueryMain->endUpdate();
     CreateWorkingDataset(*ADOQueryMain, *CDS_Sub);
     FillWorkingDataset(*ADOQueryMain, *CDS_Sub);
 }
@@ -552,8 +549,8 @@ void TfrmKHGetCPAdd::Button1Click()
 {
     const QString type = PriceType->currentText().trimmed();
     QStringList missing, unpriced, tooLarge;
-    CDS_Sub->beginUpdate();
-    try {
+    {
+        const DisplaySuspension suspended(*CDS_Sub);
         for (int i = 0; i < CDS_Sub->recordCount(); ++i) {
             CDS_Sub->setRecNo(i);
             m_store.openProduct(*ADOQueryTemp, CDS_Sub->fieldText(u"CYID"));
@@ -575,11 +572,7 @@ void TfrmKHGetCPAdd::Button1Click()
             if (repriced.outcome == Repriced::Unpriced)
                 unpriced << CDS_Sub->fieldText(u"CYNo").trimmed();
         }
-    } catch (...) {
-        CDS_Sub->endUpdate();
-        throw;
     }
-    CDS_Sub->endUpdate();
     if (!missing.isEmpty())
         tell(QStringLiteral("以下产品已不在样品档案中，未能重新定价：") +
              missing.join(QStringLiteral("、")));
@@ -633,18 +626,14 @@ bool TfrmKHGetCPAdd::saveDocument()
     const SampleTakingStore::Header header{CKNO->text(), KHName->text(), CKYwy->text(),
                                            CKDate->dateTime()};
     // The save walks the lines; the grid waits for the end instead of following every row.
-    CDS_Sub->beginUpdate();
     SampleTakingStore::Saved saved;
-    try {
+    {
+        const DisplaySuspension suspended(*CDS_Sub);
         const QList<CopyColumn> columns = copyColumnsOf(*cxGrid1);
         saved = m_store.save(header, *CDS_Sub, [this, &columns](Query &row) {
             return CopyRowToTableZero(row, columns, *CDS_Sub, QStringLiteral("CP_YDang_KHGet"), 3);
         });
-    } catch (...) {
-        CDS_Sub->endUpdate();
-        throw;
     }
-    CDS_Sub->endUpdate();
     switch (saved.result) {
     case SampleTakingStore::SaveResult::Saved:
         return true;

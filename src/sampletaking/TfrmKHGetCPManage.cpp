@@ -250,14 +250,10 @@ void TfrmKHGetCPManage::rebuildLines()
 
 void TfrmKHGetCPManage::TBRafreshClick()
 {
-    ADOQueryMain->beginUpdate();
-    try {
+    {
+        const DisplaySuspension suspended(*ADOQueryMain);
         m_store.fetchRange(*ADOQueryMain, BegDate->date(), EndDate->date());
-    } catch (...) {
-        ADOQueryMain->endUpdate();
-        throw;
     }
-    ADOQueryMain->endUpdate();
     rebuildLines();
 }
 
@@ -266,14 +262,10 @@ void TfrmKHGetCPManage::CKNOKeyPress()
     const QString number = CKNO->text().trimmed();
     if (number.isEmpty())
         return;
-    ADOQueryMain->beginUpdate();
-    try {
+    {
+        const DisplaySuspension suspended(*ADOQueryMain);
         m_store.fetchDocument(*ADOQueryMain, number);
-    } catch (...) {
-        ADOQueryMain->endUpdate();
-        throw;
     }
-    ADOQueryMain->endUpdate();
     rebuildLines();
     CKNO->clear();
 }

@@ -115,4 +115,18 @@ private:
     bool m_readOnly = false;
 };
 
+// Suspends a dataset's display for its lifetime: the views see one reset when it ends, however
+// the scope is left (a fetch that fails leaves no grid frozen).
+class DisplaySuspension
+{
+public:
+    explicit DisplaySuspension(DataSet &set) : m_set(set) { m_set.beginUpdate(); }
+    ~DisplaySuspension() { m_set.endUpdate(); }
+    DisplaySuspension(const DisplaySuspension &) = delete;
+    DisplaySuspension &operator=(const DisplaySuspension &) = delete;
+
+private:
+    DataSet &m_set;
+};
+
 } // namespace vorn

@@ -134,3 +134,33 @@ TEST_F(QueryTest, AppendEditAndDeleteWriteThroughThePrimaryKey)
 }
 
 } // namespace
+
+TEST_F(QueryTest, ASuspendedDisplayIsResumedWithOneResetHoweverTheScopeIsLeft)
+{
+    Query q(&conn);
+    q.setSql(QStringLiteral("select * from T order by ID"));
+    q.open();
+    int resets = 0;
+    QObject::connect(&q, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    const struct
+    {
+        const char *name;
+        bool fails;
+    } cases[] = {{"a fetch that succeeds", false}, {"a fetch that fails", true}};
+    for (const auto &c : cases) {
+        resets = 0;
+        try {
+            const DisplaySuspension outer(q);
+            const DisplaySuspension inner(q); // nested: still one reset, at the end
+            q.close();
+            q.setSql(c.fails ? QStringLiteral("select * from NoSuchTable")
+                             : QStringLiteral("select * from T order by ID"));
+            q.open();
+            EXPECT_TRUE(q.updating()) << c.name;
+        } catch (const DbError &) {
+            EXPECT_TRUE(c.fails) << c.name;
+        }
+        EXPECT_FALSE(q.updating()) << c.name << ": the views are not left frozen";
+        EXPECT_EQ(resets, 1) << c.name;
+    }
+}
