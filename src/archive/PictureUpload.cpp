@@ -5,6 +5,7 @@
 #include "common/StoreRefusal.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/ModuleThreads.h"
 #include "platform/db/Query.h"
 #include "platform/filestore/FileStore.h"
 #include "platform/image/Thumbnail.h"
@@ -63,10 +64,11 @@ PictureUpload::Result PictureUpload::run(const Request &request, const Progress 
         return result;
     }
 
-    // The thumbnails are made on the other cores while the files travel.
+    // The thumbnails are made on the other cores while the files travel, on the module's own
+    // threads: an upload given up leaves them running, and the module's unload waits for them.
     const QColor background = request.background;
-    QFuture<Made> thumbnails =
-        QtConcurrent::mapped(request.files, [background](const QString &path) {
+    QFuture<Made> thumbnails = QtConcurrent::mapped(
+        moduleThreads::pool(), request.files, [background](const QString &path) {
             Made made;
             made.thumbnail = makeThumbnailFromFile(path, background, &made.error);
             return made;

@@ -4,6 +4,7 @@
 #include "Session.h"
 #include "common/DbFailureText.h"
 #include "platform/db/DbError.h"
+#include "platform/db/ModuleThreads.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ini/ModuleFolders.h"
 #include "platform/text/Gb18030.h"
@@ -245,6 +246,9 @@ void unloadModule()
     }
     gExitApplication = gModuleApplication;
     clearSessionStrings();
+    // The stores the windows let go of may still be being freed aside; that code is the
+    // library's, which is unmapped once this returns.
+    moduleThreads::finish();
 }
 
 } // namespace vorn

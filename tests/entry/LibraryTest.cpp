@@ -3,7 +3,9 @@
 #include "vorn/GetDllForm.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +18,8 @@
 #include <QPointer>
 #include <QProcess>
 #include <QResource>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -266,6 +270,74 @@ TEST_F(LibraryTest, EveryToolbarButtonShowsTheThemesPictureOfItsAction)
         EXPECT_FALSE(shown.isNull()) << caption.toStdString();
         EXPECT_EQ(shown, theme) << caption.toStdString();
     }
+    EXPECT_TRUE(watcher.seen.isEmpty());
+}
+
+// The threads of the process that Qt's thread pools run, by their system ids.
+QSet<QString> pooledThreads()
+{
+    QSet<QString> ids;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &id : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(id + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "Thread (pooled)")
+            ids.insert(id);
+    }
+    return ids;
+}
+
+// A large replaced store is freed aside while the window goes on. Unloading the module waits
+// for that: no thread is left over that would run code of the unloaded library (on Qt's
+// global pool, the thread that freed the store stayed for half a minute after dlclose).
+TEST_F(LibraryTest, UnloadWaitsForTheStoresBeingFreedAside)
+{
+    ASSERT_EQ(lib.call(&host, 5, 0, "x", good()), 0u); // makes the schema
+    {
+        // 12,000 lines of today: with their 25 columns, a store freed aside.
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("lines"));
+        db.setDatabaseName(dir.filePath(QStringLiteral("v.db")));
+        ASSERT_TRUE(db.open());
+        db.transaction();
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.prepare(QStringLiteral(
+            "insert into CP_YDang_KHGet (CKID, CKNO, CYID, KHName, CKDate, RMBPrice, CKNote)"
+            " values (?, ?, 'none', '客户', ?, 12.5, '样品')")));
+        const QString today =
+            QDate::currentDate().toString(Qt::ISODate) + QStringLiteral("T10:00:00");
+        for (int i = 0; i < 12000; ++i) {
+            q.addBindValue(QStringLiteral("CK%1").arg(i, 8, 10, QLatin1Char('0')));
+            q.addBindValue(QStringLiteral("NO%1").arg(i / 10, 6, 10, QLatin1Char('0')));
+            q.addBindValue(today);
+            ASSERT_TRUE(q.exec());
+        }
+        ASSERT_TRUE(db.commit());
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("lines"));
+
+    const QSet<QString> before = pooledThreads();
+    const uintptr_t handle = lib.call(&host, 3, 0, "", good());
+    ASSERT_NE(handle, 0u);
+    QToolButton *refresh = nullptr;
+    for (QToolButton *b : windowOf(handle)->findChildren<QToolButton *>()) {
+        if (b->text() == QStringLiteral("刷新"))
+            refresh = b;
+    }
+    ASSERT_NE(refresh, nullptr);
+    for (const char *name : {"BegDate", "EndDate"}) {
+        auto *day = windowOf(handle)->findChild<QDateEdit *>(QString::fromLatin1(name));
+        ASSERT_NE(day, nullptr) << name;
+        day->setDate(QDate::currentDate());
+    }
+    refresh->click();
+    refresh->click(); // the rows of the first are let go of
+    bool listed = false;
+    for (QAbstractItemView *view : windowOf(handle)->findChildren<QAbstractItemView *>())
+        listed = listed || (view->model() && view->model()->rowCount() == 12000);
+    ASSERT_TRUE(listed);
+    lib.unload();
+    EXPECT_EQ(pooledThreads(), before);
     EXPECT_TRUE(watcher.seen.isEmpty());
 }
 

@@ -1,6 +1,7 @@
 #include "RowStore.h"
 
 #include "DbError.h"
+#include "ModuleThreads.h"
 #include "NumberText.h"
 
 #include <QLocale>
@@ -608,7 +609,7 @@ void releaseStore(RowStorePtr &store)
     constexpr qint64 kCellsFreedAside = 200000;
     if (store && store.use_count() == 1 &&
         qint64(store->rowCount()) * store->columnCount() >= kCellsFreedAside) {
-        QThreadPool::globalInstance()->start([last = std::move(store)]() mutable { last.reset(); });
+        moduleThreads::pool()->start([last = std::move(store)]() mutable { last.reset(); });
     }
     store.reset();
 }

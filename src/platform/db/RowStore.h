@@ -108,7 +108,7 @@ private:
 
 using RowStorePtr = std::shared_ptr<RowStore>;
 
-// Lets go of a store. The last owner of a large one frees it on a pool thread: giving
+// Lets go of a store. The last owner of a large one frees it on the module's threads: giving
 // 100,000 products' memory back to the system takes milliseconds that a search which replaces
 // them should not wait for.
 void releaseStore(RowStorePtr &store);

@@ -1,9 +1,9 @@
 // The text arena of a column: values appended end to end keep their text through growth (also
 // past the size where it asks for huge pages), copies and moves.
 #include "platform/db/TextArena.h"
+#include "platform/db/ModuleThreads.h"
 #include "platform/db/RowStore.h"
 
-#include <QThreadPool>
 #include <gtest/gtest.h>
 
 using namespace vorn;
@@ -135,7 +135,7 @@ TEST(TextArena, ValuesOfEveryLengthReadBackAfterChanges)
 namespace {
 
 // Letting go of a store: another owner keeps reading it; the last owner of a large one has it
-// freed on a pool thread, and it is gone once the pool is done.
+// freed on the module's threads, and it is gone once they are finished.
 TEST(ReleaseStore, OtherOwnersKeepTheRowsAndTheLastFreesThem)
 {
     const auto filled = [](int rows) {
@@ -160,7 +160,7 @@ TEST(ReleaseStore, OtherOwnersKeepTheRowsAndTheLastFreesThem)
         const std::weak_ptr<RowStore> watch = other;
         releaseStore(other);
         EXPECT_FALSE(other);
-        QThreadPool::globalInstance()->waitForDone();
+        moduleThreads::finish();
         EXPECT_TRUE(watch.expired());
     }
 }
