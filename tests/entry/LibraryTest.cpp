@@ -22,11 +22,14 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -273,22 +276,30 @@ TEST_F(LibraryTest, EveryToolbarButtonShowsTheThemesPictureOfItsAction)
     EXPECT_TRUE(watcher.seen.isEmpty());
 }
 
-// The threads of the process that Qt's thread pools run, by their system ids.
-QSet<QString> pooledThreads()
+// The threads of the process: their system ids and names.
+std::set<std::string> threadsOfTheProcess()
 {
-    QSet<QString> ids;
+    std::set<std::string> threads;
     const QDir tasks(QStringLiteral("/proc/self/task"));
     for (const QString &id : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(id + QStringLiteral("/comm")));
-        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "Thread (pooled)")
-            ids.insert(id);
+        QFile name(tasks.filePath(id + QStringLiteral("/comm")));
+        name.open(QIODevice::ReadOnly);
+        threads.insert(id.toStdString() + ' ' + name.readAll().trimmed().toStdString());
     }
-    return ids;
+    return threads;
 }
 
-// A large replaced store is freed aside while the window goes on. Unloading the module waits
-// for that: no thread is left over that would run code of the unloaded library (on Qt's
-// global pool, the thread that freed the store stayed for half a minute after dlclose).
+bool libraryMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) &&
+           maps.readAll().contains(
+               QFileInfo(QStringLiteral(VORN_LIBRARY_PATH)).fileName().toUtf8());
+}
+
+// A large replaced store is freed aside while the window goes on. Unloading the module after
+// such a fetch unmaps the library (a text decoder kept per thread once held it mapped for as
+// long as the main thread lived), and no thread the module started is left over.
 TEST_F(LibraryTest, UnloadWaitsForTheStoresBeingFreedAside)
 {
     ASSERT_EQ(lib.call(&host, 5, 0, "x", good()), 0u); // makes the schema
@@ -316,7 +327,7 @@ TEST_F(LibraryTest, UnloadWaitsForTheStoresBeingFreedAside)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("lines"));
 
-    const QSet<QString> before = pooledThreads();
+    const std::set<std::string> before = threadsOfTheProcess();
     const uintptr_t handle = lib.call(&host, 3, 0, "", good());
     ASSERT_NE(handle, 0u);
     QToolButton *refresh = nullptr;
@@ -337,7 +348,11 @@ TEST_F(LibraryTest, UnloadWaitsForTheStoresBeingFreedAside)
         listed = listed || (view->model() && view->model()->rowCount() == 12000);
     ASSERT_TRUE(listed);
     lib.unload();
-    EXPECT_EQ(pooledThreads(), before);
+    EXPECT_FALSE(libraryMapped());
+    // Qt draws large images on its global pool, whose threads then wait for more work for a
+    // while: they are Qt's, not the module's.
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(threadsOfTheProcess(), before);
     EXPECT_TRUE(watcher.seen.isEmpty());
 }
 

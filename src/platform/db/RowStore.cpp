@@ -247,8 +247,6 @@ void RowStore::setNewUtf8Text(int row, int col, QByteArrayView utf8)
     // UTF-16 never takes more code units than UTF-8 takes bytes, so each value is decoded
     // straight into the arena's room. Most values (numbers, codes, widths) are ASCII and are
     // widened sixteen bytes at a time.
-    static thread_local QStringDecoder decoder(QStringDecoder::Utf8,
-                                               QStringDecoder::Flag::Stateless);
     const qsizetype start = c.arena.size();
     const qsizetype size = utf8.size();
     // The decoded length is not known yet; it fits the length's short form whenever the
@@ -284,6 +282,10 @@ void RowStore::setNewUtf8Text(int row, int col, QByteArrayView utf8)
         }
     }
     if (n < size) {
+        // A decoder of its own for the rare value that needs it: one kept per thread would
+        // register its destructor with the thread, and a library holding such a destructor
+        // for the main thread cannot be unloaded.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         QChar *begin = reinterpret_cast<QChar *>(to);
         written = decoder.appendToBuffer(begin + written, utf8.sliced(n)) - begin;
     }
