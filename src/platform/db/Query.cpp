@@ -1,21 +1,16 @@
 #include "Query.h"
 
 #include "DbError.h"
+#include "PostgresRows.h"
 #include "SqliteRows.h"
+#include "SqliteStatement.h"
 
-#include <QElapsedTimer>
 #include <QRegularExpression>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
-#include <QVarLengthArray>
-#include <charconv>
-#include <exception>
-#include <libpq-fe.h>
-#include <optional>
 #include <sqlite3.h>
 
 namespace vorn {
@@ -74,327 +69,6 @@ bool sqliteOnFirstRow(sqlite3_stmt *stmt)
     return stmt && sqlite3_stmt_busy(stmt);
 }
 
-sqlite3 *sqliteSession(const QSqlDatabase &db)
-{
-    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
-    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
-        return *static_cast<sqlite3 *const *>(h.constData());
-    return nullptr;
-}
-
-// Prepares the statement once more on the session's handle. Null when it cannot be run
-// directly: a parameter without a name ("?") is left to the driver, which binds by position.
-sqlite3_stmt *ownSqliteStatement(sqlite3 *db, const QString &sql,
-                                 Connection::PreparedStatement::OwnSqlite &own)
-{
-    if (own.tried)
-        return static_cast<sqlite3_stmt *>(own.statement);
-    own.tried = true;
-    sqlite3_stmt *stmt = nullptr;
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v3(db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
-                           nullptr) != SQLITE_OK ||
-        !stmt) {
-        sqlite3_finalize(stmt);
-        return nullptr;
-    }
-    QStringList names;
-    for (int i = 1; i <= sqlite3_bind_parameter_count(stmt); ++i) {
-        const char *name = sqlite3_bind_parameter_name(stmt, i);
-        if (!name || name[0] != ':') {
-            sqlite3_finalize(stmt);
-            return nullptr;
-        }
-        names << QString::fromUtf8(name);
-    }
-    own.statement = stmt;
-    own.parameters = names;
-    return stmt;
-}
-
-// Binds the values as Qt's driver binds them (a null text as NULL, a flag as a whole number,
-// text as UTF-16 without NUL characters). False for a missing value or any other kind, which
-// is left to the driver.
-bool bindSqlite(sqlite3_stmt *stmt, const QStringList &names,
-                const QVector<QPair<QString, QVariant>> &bindings)
-{
-    for (int i = 0; i < names.size(); ++i) {
-        const QVariant *v = nullptr;
-        for (const auto &b : bindings) {
-            if (b.first.compare(names[i], Qt::CaseInsensitive) == 0) {
-                v = &b.second;
-                break;
-            }
-        }
-        if (!v)
-            return false;
-        const int at = i + 1;
-        int rc = SQLITE_OK;
-        if (!v->isValid() || v->isNull()) {
-            rc = sqlite3_bind_null(stmt, at);
-        } else {
-            switch (v->metaType().id()) {
-            case QMetaType::QString: {
-                const QString &text = *static_cast<const QString *>(v->constData());
-                if (text.isNull()) {
-                    rc = sqlite3_bind_null(stmt, at);
-                } else if (text.contains(QChar(0))) {
-                    const QString clean = QString(text).remove(QChar(0));
-                    rc = sqlite3_bind_text16(stmt, at, clean.utf16(), int(clean.size() * 2),
-                                             SQLITE_TRANSIENT);
-                } else {
-                    rc = sqlite3_bind_text16(stmt, at, text.utf16(), int(text.size() * 2),
-                                             SQLITE_TRANSIENT);
-                }
-                break;
-            }
-            case QMetaType::Int:
-            case QMetaType::Bool:
-                rc = sqlite3_bind_int(stmt, at, v->toInt());
-                break;
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-                rc = sqlite3_bind_int64(stmt, at, v->toLongLong());
-                break;
-            case QMetaType::Double:
-                rc = sqlite3_bind_double(stmt, at, v->toDouble());
-                break;
-            default:
-                return false;
-            }
-        }
-        if (rc != SQLITE_OK)
-            return false;
-    }
-    return true;
-}
-
-// A NUL character never reaches a statement: PostgreSQL refuses it in text and SQLite would
-// keep a text that ends early for every reader. It cannot be typed on purpose.
-QVariant boundForm(const QVariant &value)
-{
-    if (value.metaType().id() != QMetaType::QString)
-        return value;
-    const QString &text = *static_cast<const QString *>(value.constData());
-    if (!text.contains(QChar(0)))
-        return value;
-    return QString(text).remove(QChar(0));
-}
-
-PGconn *postgresSession(const QSqlDatabase &db)
-{
-    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
-    // Qt names the handle's type by the structure's own name.
-    if (h.isValid() &&
-        (qstrcmp(h.typeName(), "pg_conn*") == 0 || qstrcmp(h.typeName(), "PGconn*") == 0))
-        return *static_cast<PGconn *const *>(h.constData());
-    return nullptr;
-}
-
-// The statement with its named parameters made positional ($1, $2, … in order of appearance,
-// a name used twice taking two), as Qt's driver makes them; quoted text, quoted names and
-// "::" casts are left as they are.
-QByteArray positionalSql(const QString &sql, QStringList &names)
-{
-    QString out;
-    out.reserve(sql.size());
-    const qsizetype n = sql.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar ch = sql[i];
-        if (ch == u'\'' || ch == u'"') {
-            const qsizetype end = sql.indexOf(ch, i + 1);
-            const qsizetype stop = end < 0 ? n - 1 : end;
-            out += QStringView(sql).mid(i, stop - i + 1);
-            i = stop;
-        } else if (ch == u':' && i + 1 < n && sql[i + 1] == u':') {
-            out += QLatin1String("::");
-            ++i;
-        } else if (ch == u':' && i + 1 < n && (sql[i + 1].isLetter() || sql[i + 1] == u'_')) {
-            qsizetype j = i + 1;
-            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == u'_'))
-                ++j;
-            names << sql.mid(i, j - i);
-            out += QLatin1Char('$') + QString::number(names.size());
-            i = j - 1;
-        } else {
-            out += ch;
-        }
-    }
-    return out.toUtf8();
-}
-
-// The column types a direct fetch reads itself, as the types Qt's driver gives them (numeric
-// as a double: the connections ask for low-precision numbers). Others leave the statement to
-// the driver.
-std::optional<FieldType> postgresFieldType(Oid type)
-{
-    switch (type) {
-    case 16: // bool
-        return FieldType::Boolean;
-    case 20: // int8
-    case 21: // int2
-    case 23: // int4
-    case 26: // oid
-        return FieldType::Integer;
-    case 700:  // float4
-    case 701:  // float8
-    case 1700: // numeric
-        return FieldType::Number;
-    case 1082: // date
-        return FieldType::Date;
-    case 1184: // timestamptz, read with its zone
-        return FieldType::DateTime;
-    case 18:   // char
-    case 19:   // name
-    case 25:   // text
-    case 1042: // bpchar
-    case 1043: // varchar
-        return FieldType::String;
-    default:
-        return std::nullopt;
-    }
-}
-
-// Prepares the statement through libpq and reads the types of its columns. False when it
-// cannot be read directly (the statement is then left to Qt's driver).
-bool prepareDirect(PGconn *pg, const QString &sql, Connection::PreparedStatement::Direct &d)
-{
-    static QAtomicInt counter;
-    d.tried = true;
-    QStringList names;
-    const QByteArray text = positionalSql(sql, names);
-    const QByteArray name = "vorn_fetch_" + QByteArray::number(counter.fetchAndAddRelaxed(1) + 1);
-    PGresult *r = PQprepare(pg, name.constData(), text.constData(), int(names.size()), nullptr);
-    const bool prepared = PQresultStatus(r) == PGRES_COMMAND_OK;
-    PQclear(r);
-    if (!prepared)
-        return false;
-    d.session = pg;
-    d.name = name;
-    d.parameters = names;
-    r = PQdescribePrepared(pg, name.constData());
-    const bool described = PQresultStatus(r) == PGRES_COMMAND_OK;
-    FieldList fields;
-    for (int c = 0; described && c < PQnfields(r); ++c) {
-        const auto type = postgresFieldType(PQftype(r, c));
-        if (!type) {
-            PQclear(r);
-            return false;
-        }
-        FieldDef def{QString::fromUtf8(PQfname(r, c)).trimmed(), *type, 0};
-        // A declared length, as the driver reports it: varchar(n) and char(n) carry n + 4.
-        const int modifier = PQfmod(r, c);
-        if (def.type == FieldType::String && PQfsize(r, c) == -1 && modifier > 4)
-            def.size = modifier - 4;
-        fields.append(def);
-    }
-    PQclear(r);
-    d.fields = fields;
-    d.usable = described;
-    return d.usable;
-}
-
-// The bound values as text for libpq: NULL, text, whole numbers. False for any other kind,
-// which is left to the driver's own formatting.
-bool directValues(const QStringList &names, const QVector<QPair<QString, QVariant>> &bindings,
-                  QList<QByteArray> &texts, QVector<const char *> &values)
-{
-    for (const QString &name : names) {
-        QVariant v;
-        for (const auto &b : bindings) {
-            if (b.first.compare(name, Qt::CaseInsensitive) == 0) {
-                v = b.second;
-                break;
-            }
-        }
-        if (!v.isValid() || v.isNull()) {
-            texts.append(QByteArray());
-            continue;
-        }
-        switch (v.metaType().id()) {
-        case QMetaType::QString:
-            // libpq reads a value up to its first NUL: the NUL characters go as everywhere.
-            texts.append(boundForm(v).toString().toUtf8());
-            break;
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::UInt:
-        case QMetaType::ULongLong:
-            texts.append(v.toString().toLatin1());
-            break;
-        default:
-            return false;
-        }
-    }
-    values.resize(texts.size());
-    for (qsizetype i = 0; i < texts.size(); ++i)
-        values[i] = texts[i].isNull() ? nullptr : texts[i].constData();
-    return true;
-}
-
-// Reads a whole PostgreSQL result into the store. Through QSqlQuery each value became a
-// QVariant (a QString for every text and number) only to be copied into the store and freed;
-// here text is decoded from the result's UTF-8 straight into the column's arena and numbers
-// are read from their text in place.
-struct PostgresColumns
-{
-    explicit PostgresColumns(const PGresult *result) : zones(PQnfields(result))
-    {
-        for (int c = 0; c < zones.size(); ++c)
-            zones[c] = PQftype(result, c) == 1184 ? ZoneInText::Required : ZoneInText::Refused;
-    }
-    QVarLengthArray<ZoneInText, 64> zones;
-    LocalTimes localTimes;
-};
-
-void fetchPostgresRows(PGresult *result, RowStore &store, PostgresColumns &columns)
-{
-    const int rows = PQntuples(result);
-    const int cols = PQnfields(result);
-    const FieldList &fields = store.fields();
-    auto &zones = columns.zones;
-    auto &localTimes = columns.localTimes;
-    for (int row = 0; row < rows; ++row) {
-        const int r = store.appendRow();
-        for (int c = 0; c < cols; ++c) {
-            if (PQgetisnull(result, row, c))
-                continue;
-            const char *p = PQgetvalue(result, row, c);
-            const int len = PQgetlength(result, row, c);
-            switch (fields[c].type) {
-            case FieldType::String:
-                store.setNewUtf8Text(r, c, QByteArrayView(p, len));
-                break;
-            case FieldType::Integer: {
-                qint64 v = 0;
-                const auto [end, ec] = std::from_chars(p, p + len, v);
-                if (ec == std::errc() && end == p + len)
-                    store.setInteger(r, c, v);
-                else
-                    store.setValue(r, c, QVariant(QString::fromUtf8(p, len)));
-                break;
-            }
-            case FieldType::Number: {
-                double v = 0;
-                const auto [end, ec] = std::from_chars(p, p + len, v);
-                if (ec == std::errc() && end == p + len)
-                    store.setReal(r, c, v);
-                else
-                    store.setValue(r, c, QVariant(QByteArray(p, len).toDouble()));
-                break;
-            }
-            case FieldType::Date:
-            case FieldType::DateTime:
-                store.setDateTimeUtf8(r, c, QByteArrayView(p, len), localTimes, zones[c]);
-                break;
-            default: // Boolean
-                store.setValue(r, c, QVariant(len > 0 && p[0] == 't'));
-            }
-        }
-    }
-}
-
 QString normalisedParam(const QString &name)
 {
     return name.startsWith(QLatin1Char(':')) ? name : QLatin1Char(':') + name;
@@ -442,12 +116,8 @@ void Query::bindValue(const QString &name, const QVariant &value)
 
 QVariant Query::boundValue(const QString &name) const
 {
-    const QString n = normalisedParam(name);
-    for (const auto &b : m_bindings) {
-        if (b.first.compare(n, Qt::CaseInsensitive) == 0)
-            return b.second;
-    }
-    return {};
+    const QVariant *v = boundValueOf(m_bindings, normalisedParam(name));
+    return v ? *v : QVariant();
 }
 
 void Query::addCalculatedField(const QString &name, FieldType type, Calculator calc)
@@ -462,10 +132,15 @@ void Query::open()
     m_connection->refuseWhileWaiting();
     close();
     Connection::PreparedStatement &ps = m_connection->prepared(m_sql);
-    if (m_connection->engine() == Engine::PostgreSQL && openPostgres(ps))
+    // The engines' own paths first; each says when it takes a statement.
+    if (openPostgres(ps))
         return;
-    if (m_connection->engine() == Engine::SQLite && ps.fieldsKnown && openSqlite(ps))
+    if (RowStorePtr rows = runSqliteStatement(*m_connection, ps, m_sql, m_bindings,
+                                              fieldsWithCalculated(ps.fields))) {
+        const int cols = int(ps.fields.size());
+        finishOpen(std::move(rows), cols);
         return;
+    }
     QSqlQuery &q = ps.query;
     for (const auto &b : m_bindings)
         q.bindValue(b.first, boundForm(b.second));
@@ -530,120 +205,31 @@ FieldList Query::fieldsWithCalculated(const FieldList &resultFields) const
     return fields;
 }
 
-bool Query::openSqlite(Connection::PreparedStatement &ps)
-{
-    sqlite3 *db = sqliteSession(m_connection->database());
-    sqlite3_stmt *stmt = db ? ownSqliteStatement(db, m_sql, ps.sqlite) : nullptr;
-    // A statement prepared again after a change of the schema may have other columns.
-    const int cols = int(ps.fields.size());
-    if (!stmt || sqlite3_column_count(stmt) != cols)
-        return false;
-    if (!bindSqlite(stmt, ps.sqlite.parameters, m_bindings)) {
-        sqlite3_clear_bindings(stmt);
-        return false;
-    }
-    auto store = std::make_shared<RowStore>(fieldsWithCalculated(ps.fields));
-    try {
-        fetchSqliteRows(stmt, sqlite3_step(stmt), cols, *store);
-    } catch (...) {
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
-        m_connection->statementReturned();
-        m_connection->forgetPrepared(m_sql);
-        throw;
-    }
-    sqlite3_clear_bindings(stmt);
-    m_connection->statementReturned();
-    finishOpen(std::move(store), cols);
-    return true;
-}
-
 bool Query::openPostgres(Connection::PreparedStatement &ps)
 {
-    PGconn *pg = postgresSession(m_connection->database());
-    if (!pg)
-        return false;
-    auto &direct = ps.direct;
-    if (!direct.tried && !prepareDirect(pg, m_sql, direct))
-        return false;
-    if (!direct.usable)
-        return false;
-    QList<QByteArray> texts;
-    QVector<const char *> values;
-    if (!directValues(direct.parameters, m_bindings, texts, values))
-        return false;
-    // Qt's driver reads a forward-only statement in single-row mode and may leave the end of
-    // its result unread until its next statement; it is discarded here as the driver (and
-    // libpq's own synchronous calls) would.
-    if (PQtransactionStatus(pg) == PQTRANS_ACTIVE) {
-        while (PGresult *pending = PQgetResult(pg))
-            PQclear(pending);
-    }
-    if (!PQsendQueryPrepared(pg, direct.name.constData(), int(values.size()), values.data(),
-                             nullptr, nullptr, 0)) {
-        m_connection->forgetPrepared(m_sql);
-        throw DbError(QString::fromUtf8(PQerrorMessage(pg)).trimmed());
-    }
-    // The rows come one result at a time: a whole result of 100,000 products held beside the
-    // rows already stored took some 70 MB more, and glibc kept most of it after the result
-    // was freed.
-    PQsetSingleRowMode(pg);
-    struct Clear
-    {
-        PGresult *r;
-        ~Clear() { PQclear(r); }
-    };
-    auto store = std::make_shared<RowStore>(fieldsWithCalculated(direct.fields));
-    std::optional<PostgresColumns> columns;
-    QString why;
-    std::exception_ptr failure;
-    // A server often sends nothing until it has sorted every row, then the rows stream in for
-    // a while: what has arrived is shown in portions while the rest is still coming.
-    const bool inPortions = m_portionHandler && m_calculated.isEmpty();
-    constexpr int kFirstPortionRows = 200;
-    constexpr qint64 kPortionMs = 250;
+    // What has arrived is shown in portions while the rest is still coming; no part of a
+    // failed fetch stays shown.
     bool portionShown = false;
-    QElapsedTimer sincePortion;
-    // Every result is read to the end, also after a failure: the session takes no other
-    // statement before.
-    while (PGresult *result = PQgetResult(pg)) {
-        const Clear clear{result};
-        const ExecStatusType status = PQresultStatus(result);
-        if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK) {
-            if (why.isEmpty() && !failure) {
-                why = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
-                if (why.isEmpty())
-                    why = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
-                if (why.isEmpty())
-                    why = QString::fromUtf8(PQresStatus(status));
-            }
-            continue;
-        }
-        if (failure || !why.isEmpty() || PQntuples(result) == 0)
-            continue;
-        try {
-            if (!columns)
-                columns.emplace(result);
-            fetchPostgresRows(result, *store, *columns);
-            if (inPortions && (portionShown ? sincePortion.hasExpired(kPortionMs)
-                                            : store->rowCount() >= kFirstPortionRows)) {
-                portionShown = true;
-                showPortion(store, int(direct.fields.size()));
-                sincePortion.start();
-            }
-        } catch (...) {
-            failure = std::current_exception();
-        }
+    RowsSoFar portion;
+    if (m_portionHandler && m_calculated.isEmpty()) {
+        portion = [&](const RowStorePtr &rows) {
+            portionShown = true;
+            showPortion(rows, rows->columnCount());
+        };
     }
-    if (portionShown && (failure || !why.isEmpty()))
-        close(); // no part of a failed fetch stays shown
-    if (failure)
-        std::rethrow_exception(failure);
-    if (!why.isEmpty()) {
-        m_connection->forgetPrepared(m_sql);
-        throw DbError(why);
+    RowStorePtr store;
+    try {
+        store = fetchPostgresRows(*m_connection, ps, m_sql, m_bindings, fieldsWithCalculated({}),
+                                  portion);
+    } catch (...) {
+        if (portionShown)
+            close();
+        throw;
     }
-    finishOpen(std::move(store), int(direct.fields.size()));
+    if (!store)
+        return false;
+    const int cols = store->columnCount() - int(m_calculated.size());
+    finishOpen(std::move(store), cols);
     return true;
 }
 

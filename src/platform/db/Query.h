@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Bindings.h"
 #include "Connection.h"
 #include "DataSet.h"
 #include "FilterExpression.h"
@@ -82,7 +83,6 @@ public:
 private:
     FieldList fieldsWithCalculated(const FieldList &resultFields) const;
     bool openPostgres(Connection::PreparedStatement &statement);
-    bool openSqlite(Connection::PreparedStatement &statement);
     void finishOpen(RowStorePtr store, int cols);
     void showPortion(const RowStorePtr &store, int cols);
     void requireOpen() const;
@@ -94,7 +94,7 @@ private:
 
     Connection *m_connection = nullptr;
     QString m_sql;
-    QVector<QPair<QString, QVariant>> m_bindings;
+    Bindings m_bindings;
     bool m_open = false;
     int m_rowsAffected = 0;
     RowStorePtr m_store;
