@@ -397,23 +397,6 @@ void Query::setValue(int row, int col, const QVariant &v)
     if (state() == State::Browse || row != m_recNo)
         throw DbError(QStringLiteral("The query is not in edit or insert state"));
     detachStore();
-    if (m_store->fields()[col].type == FieldType::DateTime &&
-        v.metaType().id() == QMetaType::QDateTime) {
-        const QDateTime &dt = *static_cast<const QDateTime *>(v.constData());
-        if (dt.isValid() && dt.timeSpec() == Qt::LocalTime) {
-            // The wall times are compared first: that needs no zone, and a different one is
-            // another instant; the same one may still be the other of a repeated hour.
-            if (!(m_lastDateTime.isValid() && dt.date() == m_lastDateTime.date() &&
-                  dt.time() == m_lastDateTime.time() && dt == m_lastDateTime)) {
-                m_lastDateTime = dt;
-                m_lastDateTimeMSecs = dt.toMSecsSinceEpoch();
-            }
-            m_store->setDateTimeMSecs(storeRow(row), col, m_lastDateTimeMSecs);
-            m_assigned.insert(col);
-            notifyRowChanged(row);
-            return;
-        }
-    }
     m_store->setValue(storeRow(row), col, v);
     m_assigned.insert(col);
     notifyRowChanged(row);
@@ -472,18 +455,6 @@ QStringList Query::keyFields(const QString &table) const
     return keys;
 }
 
-// A cell's value as it is written back. The local date-time assigned last stands for its
-// instant as it is (the same local date-time the store would make of it, without asking the
-// zone again).
-QVariant Query::postedValue(int storeRow, int col) const
-{
-    if (m_store->fields()[col].type == FieldType::DateTime && m_lastDateTime.isValid() &&
-        !m_store->isNull(storeRow, col) &&
-        m_store->dateTimeMSecs(storeRow, col) == m_lastDateTimeMSecs)
-        return m_lastDateTime;
-    return boundForm(m_store->value(storeRow, col));
-}
-
 void Query::post()
 {
     if (state() == State::Browse)
@@ -505,7 +476,7 @@ void Query::post()
         for (int c : cols) {
             names << m_store->fields()[c].name;
             marks << QStringLiteral("?");
-            values << postedValue(storeR, c);
+            values << boundForm(m_store->value(storeR, c));
         }
         sql = QStringLiteral("insert into %1 (%2) values (%3)")
                   .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
@@ -519,7 +490,7 @@ void Query::post()
         QStringList sets, where;
         for (int c : cols) {
             sets << m_store->fields()[c].name + QStringLiteral("=?");
-            values << postedValue(storeR, c);
+            values << boundForm(m_store->value(storeR, c));
         }
         for (const QString &k : keys) {
             where << k + QStringLiteral("=?");

@@ -90,7 +90,6 @@ private:
     void detachStore();
     QString updateTable() const;
     QStringList keyFields(const QString &table) const;
-    QVariant postedValue(int storeRow, int col) const;
 
     Connection *m_connection = nullptr;
     QString m_sql;
@@ -114,11 +113,6 @@ private:
     int m_editRow = -1;
     QSet<int> m_assigned;
     RowStore m_original{};
-    // The local date-time written last into a date-time cell, with its instant: the rows
-    // posted one after another (a document's lines) mostly carry the same one, and every
-    // conversion between a local date-time and its instant asks the C library for the zone.
-    QDateTime m_lastDateTime;
-    qint64 m_lastDateTimeMSecs = 0;
 };
 
 } // namespace vorn

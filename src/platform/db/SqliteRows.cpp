@@ -2,37 +2,21 @@
 
 #include "DbError.h"
 #include "RowStore.h"
-#include "SystemMemory.h"
 
 #include <QVarLengthArray>
-#include <climits>
-#include <condition_variable>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <exception>
-#include <memory>
-#include <mutex>
 #include <new>
 #include <sqlite3.h>
-#include <thread>
-#include <utility>
-#include <vector>
 
 namespace vorn {
 
 namespace {
 
-// A large fetch is two jobs of about the same size: SQLite stepping through its pages and
-// reading the values out, and the store decoding the text into its arenas and filling its
-// arrays. Past the first rows they run on two threads, the rows handed over in batches of
-// the bytes SQLite gave. A scan or a small category never starts the thread.
-constexpr int kRowsOnThisThread = 2048;
-constexpr int kRowsPerDirectBatch = 64;
-constexpr size_t kDirectBatchBytes = 32 * 1024;
-constexpr size_t kBatchBytes = 256 * 1024;
-constexpr int kBatches = 4;
+// Rows are read and stored a few at a time, so the values SQLite handed over are still in the
+// cache when the store takes them.
+constexpr int kRowsPerBatch = 64;
+constexpr size_t kBatchBytes = 32 * 1024;
 
 // What kind of value follows in a batch; a value of bytes has its length in front.
 enum class Tag : char {
@@ -45,24 +29,14 @@ enum class Tag : char {
     OtherText, // UTF-16 for any other column, converted as the driver's QString would be
 };
 
-// Rows as SQLite handed them over, value after value. The batches passed between the threads
-// take their pages straight from the kernel and give them back when the fetch ends: from the
-// heap they were left in it, resident, under the store's own allocations (3 MB more held after
-// 100,000 products).
+// Rows as SQLite handed them over, value after value.
 class RowBatch
 {
 public:
-    enum class Memory { Heap, OwnPages };
-    explicit RowBatch(Memory memory = Memory::Heap) : m_ownPages(memory == Memory::OwnPages) {}
+    RowBatch() = default;
     RowBatch(const RowBatch &) = delete;
     RowBatch &operator=(const RowBatch &) = delete;
-    ~RowBatch()
-    {
-        if (m_ownPages && m_data)
-            systemmemory::unmap(m_data, m_capacity);
-        else
-            std::free(m_data);
-    }
+    ~RowBatch() { std::free(m_data); }
 
     void clear()
     {
@@ -101,25 +75,16 @@ private:
     }
     void grow(size_t needed)
     {
-        size_t capacity = m_capacity   ? m_capacity * 2
-                          : m_ownPages ? kBatchBytes + kBatchBytes / 4
-                                       : kDirectBatchBytes;
+        size_t capacity = m_capacity ? m_capacity * 2 : kBatchBytes;
         while (capacity < needed)
             capacity *= 2;
-        void *data;
-        if (!m_ownPages)
-            data = std::realloc(m_data, capacity);
-        else if (!m_data)
-            data = systemmemory::map(capacity);
-        else
-            data = systemmemory::remap(m_data, m_capacity, capacity);
+        void *data = std::realloc(m_data, capacity);
         if (!data)
             throw std::bad_alloc();
         m_data = static_cast<char *>(data);
         m_capacity = capacity;
     }
 
-    bool m_ownPages;
     char *m_data = nullptr;
     size_t m_size = 0;
     size_t m_capacity = 0;
@@ -128,13 +93,12 @@ private:
 
 using FieldTypes = QVarLengthArray<FieldType, 64>;
 
-// Steps through rows into the batch until it holds maxRows rows or maxBytes bytes; returns
-// what the last step returned.
-int readRows(sqlite3_stmt *stmt, int rc, const FieldTypes &types, RowBatch &batch, int maxRows,
-             size_t maxBytes)
+// Steps through rows into the batch until it holds maxRows rows; returns what the last step
+// returned.
+int readRows(sqlite3_stmt *stmt, int rc, const FieldTypes &types, RowBatch &batch, int maxRows)
 {
     const int cols = int(types.size());
-    while (rc == SQLITE_ROW && batch.rows() < maxRows && batch.size() < maxBytes) {
+    while (rc == SQLITE_ROW && batch.rows() < maxRows) {
         for (int c = 0; c < cols; ++c) {
             switch (sqlite3_column_type(stmt, c)) {
             case SQLITE_NULL:
@@ -225,119 +189,6 @@ void storeRows(const RowBatch &batch, const FieldTypes &types, RowStore &store,
     }
 }
 
-// Batches going from the thread stepping the statement to the thread storing the rows, and
-// back once stored.
-class BatchQueue
-{
-public:
-    explicit BatchQueue(int batches)
-    {
-        for (int i = 0; i < batches; ++i) {
-            m_batches.push_back(std::make_unique<RowBatch>(RowBatch::Memory::OwnPages));
-            m_free.push_back(m_batches.back().get());
-        }
-    }
-
-    // A batch to fill; null once the storing side has given up.
-    RowBatch *takeFree()
-    {
-        return take(m_freeReady, m_free, [&] { return m_stopped; });
-    }
-    void putFull(RowBatch *b)
-    {
-        change(m_fullReady, [&] { m_full.push_back(b); });
-    }
-    // No more batches will come.
-    void finish()
-    {
-        change(m_fullReady, [&] { m_finished = true; });
-    }
-    // The next batch to store; null when all are stored.
-    RowBatch *takeFull()
-    {
-        return take(m_fullReady, m_full, [&] { return m_finished && m_full.empty(); });
-    }
-    void giveBack(RowBatch *b)
-    {
-        change(m_freeReady, [&] { m_free.push_back(b); });
-    }
-    // The storing side failed: the stepping side stops.
-    void stop()
-    {
-        change(m_freeReady, [&] { m_stopped = true; });
-    }
-
-private:
-    std::vector<std::unique_ptr<RowBatch>> m_batches;
-    std::mutex m_mutex;
-    std::condition_variable m_freeReady, m_fullReady;
-    std::deque<RowBatch *> m_free, m_full;
-    bool m_finished = false;
-    bool m_stopped = false;
-
-    template <typename F> void change(std::condition_variable &ready, F &&f)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            f();
-        }
-        ready.notify_one();
-    }
-    // The front batch of `from`, waiting for one; null once `over` holds.
-    template <typename F>
-    RowBatch *take(std::condition_variable &ready, std::deque<RowBatch *> &from, F &&over)
-    {
-        std::unique_lock lock(m_mutex);
-        ready.wait(lock, [&] { return !from.empty() || over(); });
-        if (over())
-            return nullptr;
-        RowBatch *b = from.front();
-        from.pop_front();
-        return b;
-    }
-};
-
-// Stores the batches of a queue on a thread of its own; whatever way the stepping side
-// leaves, the thread has finished before the store is used again.
-class StoringThread
-{
-public:
-    StoringThread(BatchQueue &queue, const FieldTypes &types, RowStore &store,
-                  LocalTimes &localTimes)
-        : m_queue(queue), m_thread([&queue, &types, &store, &localTimes, this] {
-              try {
-                  while (RowBatch *b = queue.takeFull()) {
-                      storeRows(*b, types, store, localTimes);
-                      queue.giveBack(b);
-                  }
-              } catch (...) {
-                  m_failure = std::current_exception();
-                  queue.stop();
-              }
-          })
-    {
-    }
-    StoringThread(const StoringThread &) = delete;
-    StoringThread &operator=(const StoringThread &) = delete;
-    ~StoringThread() { wait(); }
-
-    // Waits for every batch handed over to be stored; rethrows what storing them threw.
-    void wait()
-    {
-        if (!m_thread.joinable())
-            return;
-        m_queue.finish();
-        m_thread.join();
-        if (m_failure && std::uncaught_exceptions() == 0)
-            std::rethrow_exception(std::exchange(m_failure, nullptr));
-    }
-
-private:
-    BatchQueue &m_queue;
-    std::exception_ptr m_failure;
-    std::thread m_thread;
-};
-
 } // namespace
 
 void fetchSqliteRows(sqlite3_stmt *stmt, int rc, int cols, RowStore &store)
@@ -347,28 +198,11 @@ void fetchSqliteRows(sqlite3_stmt *stmt, int rc, int cols, RowStore &store)
     for (int c = 0; c < cols; ++c)
         types[c] = fields[c].type;
     LocalTimes localTimes;
-    {
-        RowBatch batch;
-        int stored = 0;
-        while (rc == SQLITE_ROW && stored < kRowsOnThisThread) {
-            batch.clear();
-            rc = readRows(stmt, rc, types, batch, kRowsPerDirectBatch, SIZE_MAX);
-            storeRows(batch, types, store, localTimes);
-            stored += batch.rows();
-        }
-    }
-    if (rc == SQLITE_ROW) {
-        BatchQueue queue(kBatches);
-        StoringThread storing(queue, types, store, localTimes);
-        while (rc == SQLITE_ROW) {
-            RowBatch *batch = queue.takeFree();
-            if (!batch)
-                break; // storing failed; wait() says why
-            batch->clear();
-            rc = readRows(stmt, rc, types, *batch, INT_MAX, kBatchBytes);
-            queue.putFull(batch);
-        }
-        storing.wait();
+    RowBatch batch;
+    while (rc == SQLITE_ROW) {
+        batch.clear();
+        rc = readRows(stmt, rc, types, batch, kRowsPerBatch);
+        storeRows(batch, types, store, localTimes);
     }
     // Reset as the driver does when the rows end (which also lets go of the read lock); after
     // a failed step SQLite then names the error, which is reported in the driver's words.

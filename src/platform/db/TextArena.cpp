@@ -1,7 +1,6 @@
 #include "TextArena.h"
 
 #include "PodArray.h"
-#include "SystemMemory.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,21 +9,6 @@
 #include <utility>
 
 namespace vorn {
-
-namespace {
-
-// Below this an arena stays in ordinary pages: a huge page is 2 MB and a small column would
-// hold most of one empty.
-constexpr size_t kHugePagesFrom = size_t(8) << 20;
-
-// An arena that outgrows this moves into an address range of its own, reserved large enough
-// that it need not move again: growing is then only asking for pages, where realloc copied the
-// text or moved its pages at every doubling (a tenth of a 100,000-product fetch). The range
-// is addresses, not memory: only the pages written are taken.
-constexpr size_t kOwnRangeFrom = size_t(256) << 10;
-constexpr size_t kOwnRange = size_t(256) << 20;
-
-} // namespace
 
 TextArena::TextArena(const TextArena &other)
 {
@@ -43,9 +27,7 @@ TextArena &TextArena::operator=(const TextArena &other)
 TextArena::TextArena(TextArena &&other) noexcept
     : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)),
       m_capacity(std::exchange(other.m_capacity, 0)),
-      m_prefaulted(std::exchange(other.m_prefaulted, 0)),
-      m_mapped(std::exchange(other.m_mapped, 0)),
-      m_hugePages(std::exchange(other.m_hugePages, false))
+      m_prefaulted(std::exchange(other.m_prefaulted, 0))
 {
 }
 
@@ -55,8 +37,6 @@ TextArena &TextArena::operator=(TextArena &&other) noexcept
     std::swap(m_size, other.m_size);
     std::swap(m_capacity, other.m_capacity);
     std::swap(m_prefaulted, other.m_prefaulted);
-    std::swap(m_mapped, other.m_mapped);
-    std::swap(m_hugePages, other.m_hugePages);
     return *this;
 }
 
@@ -67,10 +47,7 @@ TextArena::~TextArena()
 
 void TextArena::release()
 {
-    if (m_mapped)
-        systemmemory::unmap(m_data, m_mapped);
-    else
-        std::free(m_data);
+    std::free(m_data);
 }
 
 void TextArena::append(QStringView text)
@@ -126,12 +103,6 @@ void TextArena::makeRoom(qsizetype needed)
         grow(needed);
     const qsizetype from = std::max(m_prefaulted, m_size);
     const qsizetype to = std::min(m_capacity, std::max(needed, from + kStretch));
-    // Past 8 MB the arena's own range asks for huge pages (a small column would hold most of
-    // a 2 MB page empty).
-    if (m_mapped && !m_hugePages && size_t(to) * sizeof(char16_t) >= kHugePagesFrom) {
-        systemmemory::adviseHugePages(m_data, m_mapped);
-        m_hugePages = true;
-    }
     if (to > from)
         podblock::prefault(m_data + from, size_t(to - from) * sizeof(char16_t));
     m_prefaulted = to;
@@ -140,34 +111,9 @@ void TextArena::makeRoom(qsizetype needed)
 void TextArena::grow(qsizetype needed)
 {
     const qsizetype capacity = std::max({needed, m_capacity * 2, qsizetype(256)});
-    const size_t bytes = size_t(capacity) * sizeof(char16_t);
-    if (bytes >= kOwnRangeFrom) {
-        const size_t range = std::max(kOwnRange, 4 * bytes);
-        if (void *data = systemmemory::reserve(range)) {
-            // The text written so far moves once; its pages are asked for in one call.
-            const size_t used = size_t(m_size) * sizeof(char16_t);
-            podblock::prefault(data, used);
-            if (used)
-                std::memcpy(data, m_data, used);
-            release();
-            m_data = static_cast<char16_t *>(data);
-            m_capacity = qsizetype(range / sizeof(char16_t));
-            m_prefaulted = m_size;
-            m_mapped = range;
-            m_hugePages = false;
-            return;
-        }
-        // Without a range of its own the arena stays on the heap.
-    }
-    if (m_mapped) {
-        // Past its own range, and the system refused a larger one.
-        throw std::bad_alloc();
-    }
-    void *data = std::realloc(m_data, bytes);
+    void *data = std::realloc(m_data, size_t(capacity) * sizeof(char16_t));
     if (!data)
         throw std::bad_alloc();
-    if (bytes >= kHugePagesFrom)
-        systemmemory::adviseHugePages(data, bytes);
     m_data = static_cast<char16_t *>(data);
     m_capacity = capacity;
 }

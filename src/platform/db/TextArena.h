@@ -5,10 +5,9 @@
 
 namespace vorn {
 
-// The text of one column: UTF-16 code units end to end. It grows by doubling without filling
-// the new room, so a fetch decodes each value straight into place, and a large arena asks the
-// kernel for huge pages: a fetch of 100,000 products writes tens of megabytes of fresh text,
-// and faulting it in 4 KB pages took as long as decoding it.
+// The text of one column: UTF-16 code units end to end, in one block of the heap. It grows by
+// doubling (realloc) without filling the new room, so a fetch decodes each value straight
+// into place.
 class TextArena
 {
 public:
@@ -21,11 +20,8 @@ public:
 
     qsizetype size() const { return m_size; }
     qsizetype capacity() const { return m_capacity; }
-    // The memory the arena takes: its block, or of its own address range the pages asked for.
-    size_t bytesHeld() const
-    {
-        return size_t(m_mapped ? m_prefaulted : m_capacity) * sizeof(char16_t);
-    }
+    // The memory the arena takes: its block.
+    size_t bytesHeld() const { return size_t(m_capacity) * sizeof(char16_t); }
     char16_t *data() { return m_data; }
     const char16_t *data() const { return m_data; }
     QStringView view(qsizetype start, qsizetype length) const
@@ -80,10 +76,6 @@ private:
     qsizetype m_capacity = 0;
     // The pages up to here were asked for ahead of writing (never past the capacity).
     qsizetype m_prefaulted = 0;
-    // A large arena lives in an address range of its own, this many bytes long (0: a block of
-    // malloc's heap).
-    size_t m_mapped = 0;
-    bool m_hugePages = false;
 };
 
 } // namespace vorn

@@ -1,5 +1,5 @@
-// The text arena of a column: values appended end to end keep their text through growth (also
-// past the size where it asks for huge pages), copies and moves.
+// The text arena of a column: values appended end to end keep their text through growth
+// (over many doublings), copies and moves.
 #include "platform/db/TextArena.h"
 #include "platform/db/ModuleThreads.h"
 #include "platform/db/RowStore.h"
@@ -20,7 +20,7 @@ TEST(TextArena, ValuesSurviveGrowthCopiesAndMoves)
 {
     TextArena arena;
     QVector<QPair<qsizetype, qsizetype>> spans;
-    // About 10 MB of UTF-16: past the size from which the arena asks for huge pages.
+    // About 10 MB of UTF-16: many doublings of the block.
     for (int i = 0; i < 600000; ++i) {
         const QString v = valueAt(i);
         spans.append({arena.size(), v.size()});
