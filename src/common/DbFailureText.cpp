@@ -15,11 +15,30 @@ QString dbFailureCause(DbFailure failure)
         return QStringLiteral("数据库连接失败！");
     case DbFailure::TooLong:
         return QStringLiteral("内容超过了可保存的长度。");
+    case DbFailure::Encryption:
+        return encryptionCause(QString());
     case DbFailure::Schema: // its message says it in full
     case DbFailure::Other:
         break;
     }
     return QString();
+}
+
+QString encryptionCause(const QString &engineText)
+{
+    // Which of libpq's refusals it was: the remedy differs (the server's settings, the root
+    // certificate's file, or the certificate itself).
+    if (engineText.contains(QLatin1String("does not support SSL")))
+        return QStringLiteral(
+            "无法建立加密连接：数据库服务器不提供加密连接，本连接要求加密（Encrypt=yes）。");
+    if (engineText.contains(QLatin1String("root certificate file")))
+        return QStringLiteral(
+            "无法建立加密连接：找不到验证服务器所用的根证书文件（VORN.ini [Database] "
+            "RootCertificate）。");
+    if (engineText.contains(QLatin1String("certificate")))
+        return QStringLiteral(
+            "无法建立加密连接：服务器的证书无法验证（不是所设根证书签发的，或与服务器名称不符）。");
+    return QStringLiteral("无法建立加密连接，请检查服务器的加密设置。");
 }
 
 QString failureText(const QString &what, DbFailure failure)

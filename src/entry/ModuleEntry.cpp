@@ -3,6 +3,7 @@
 #include "DataLink.h"
 #include "Session.h"
 #include "common/DbFailureText.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/ModuleThreads.h"
 #include "platform/ini/IniFile.h"
@@ -102,6 +103,10 @@ bool ConnectDatabase()
         DataLink_VORN = new TDataLink_VORN(QCoreApplication::instance());
     }
     if (!DataLink_VORN->ADOLink.isOpen()) {
+        Connection::setRootCertificate(
+            IniFile(folders::settingsFile(QStringLiteral("VORN.ini")))
+                .readString(QStringLiteral("Database"), QStringLiteral("RootCertificate"))
+                .trimmed());
         QString why;
         if (!DataLink_VORN->ADOLink.open(gConnectionString, &why)) {
             // A database this program cannot use (newer, or not upgraded) says so in the
@@ -117,6 +122,8 @@ bool ConnectDatabase()
             const DbFailure failure = DbError::classify(QString(), why);
             const QString text = failure == DbFailure::Connection
                                      ? QStringLiteral("数据库连接失败！")
+                                 : failure == DbFailure::Encryption
+                                     ? QStringLiteral("数据库连接失败！\n") + encryptionCause(why)
                                      : failureText(QStringLiteral("数据库连接失败！"), failure);
             Messages::show(MsgIcon::Error, QStringLiteral("错误"), text, MsgButtons::Ok, why);
             return false;

@@ -24,6 +24,12 @@ namespace vorn {
 namespace {
 QAtomicInt g_connectionCounter;
 BusyObserver *g_busyObserver = nullptr;
+QString &rootCertificate()
+{
+    static QString path;
+    return path;
+}
+
 Connection::OpenHook &openHook()
 {
     static Connection::OpenHook hook;
@@ -156,11 +162,16 @@ void Connection::setOpenHook(OpenHook hook)
     openHook() = std::move(hook);
 }
 
+void Connection::setRootCertificate(const QString &path)
+{
+    rootCertificate() = path;
+}
+
 bool Connection::open(const QString &oleDb, QString *error)
 {
     close();
     m_openFailure = DbFailure::Other;
-    m_spec = parseConnectionString(oleDb);
+    m_spec = parseConnectionString(oleDb, rootCertificate());
     auto fail = [&](const QString &why) {
         if (error)
             *error = why;

@@ -49,6 +49,10 @@ public:
     using OpenHook = std::function<void(Connection &)>;
     static void setOpenHook(OpenHook hook);
 
+    // The certificate authority's file against which a connection that asks for encryption
+    // checks the server (empty: the engine's default place).
+    static void setRootCertificate(const QString &path);
+
     bool open(const QString &oleDbConnectionString, QString *error = nullptr);
     // What lay behind the last failed open, as far as the set-up said (DbFailure::Schema: a
     // database this program cannot use, the error then in the user's words); Other else.

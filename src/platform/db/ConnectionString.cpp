@@ -97,7 +97,27 @@ QString engineName(Engine engine)
     return QStringLiteral("none");
 }
 
-ConnectionSpec parseConnectionString(const QString &oleDb)
+namespace {
+
+bool isTrue(const QString &value)
+{
+    const QString v = value.trimmed().toLower();
+    return v == QLatin1String("yes") || v == QLatin1String("true") || v == QLatin1String("1") ||
+           v == QLatin1String("mandatory") || v == QLatin1String("strict");
+}
+
+// A libpq connection parameter's value, quoted so that blanks and quotes in a path stay in it.
+QString libpqValue(const QString &value)
+{
+    QString v = value;
+    v.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    v.replace(QLatin1Char('\''), QLatin1String("\\'"));
+    return QLatin1Char('\'') + v + QLatin1Char('\'');
+}
+
+} // namespace
+
+ConnectionSpec parseConnectionString(const QString &oleDb, const QString &rootCertificate)
 {
     ConnectionSpec spec;
     const QHash<QString, QString> kv = splitPairs(oleDb);
@@ -123,6 +143,9 @@ ConnectionSpec parseConnectionString(const QString &oleDb)
             spec.error = QStringLiteral("the busy timeout is not a number of milliseconds");
         }
     }
+    spec.encrypt = isTrue(first(kv, {"encrypt", "use encryption for data"}));
+    spec.trustServerCertificate =
+        isTrue(first(kv, {"trustservercertificate", "trust server certificate"}));
     if (provider.isEmpty()) {
         spec.error = QStringLiteral("the connection string names no provider");
         return spec;
@@ -152,6 +175,16 @@ ConnectionSpec parseConnectionString(const QString &oleDb)
             }
         }
         spec.connectOptions = QStringLiteral("connect_timeout=10");
+        // Without Encrypt libpq still prefers TLS where the server offers it; with it, TLS or
+        // no connection, and the certificate checked against the root and the host's name.
+        if (spec.encrypt && spec.trustServerCertificate)
+            spec.connectOptions += QStringLiteral(";sslmode=require");
+        else if (spec.encrypt) {
+            spec.connectOptions += QStringLiteral(";sslmode=verify-full");
+            if (!rootCertificate.isEmpty())
+                spec.connectOptions +=
+                    QStringLiteral(";sslrootcert=") + libpqValue(rootCertificate);
+        }
         return spec;
     }
     if (provider.startsWith(QLatin1String("sqloledb")) ||
@@ -179,6 +212,13 @@ ConnectionSpec parseConnectionString(const QString &oleDb)
               << QStringLiteral("UID=") + odbcEscape(spec.user)
               << QStringLiteral("PWD=") + odbcEscape(spec.password)
               << QStringLiteral("TDS_Version=7.4") << QStringLiteral("ClientCharset=UTF-8");
+        // FreeTDS encrypts with Encryption=require and checks the certificate only against a
+        // CA file; trusting the server's certificate leaves the file out.
+        if (spec.encrypt) {
+            parts << QStringLiteral("Encryption=require");
+            if (!spec.trustServerCertificate && !rootCertificate.isEmpty())
+                parts << QStringLiteral("CAFile=") + odbcEscape(rootCertificate);
+        }
         spec.databaseName = parts.join(QLatin1Char(';'));
         spec.connectOptions = QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=10");
         return spec;

@@ -24,10 +24,19 @@ struct ConnectionSpec
     // Opened for reading only: "Mode=Read" in the string, or (SQLite) a file that cannot
     // be written.
     bool readOnly = false;
+    // "Encrypt=yes" (or "Use Encryption for Data=True"): the connection is encrypted or not
+    // made. The server's certificate is checked against the root certificate (the setting, or
+    // the engine's default place) unless "TrustServerCertificate=True".
+    bool encrypt = false;
+    bool trustServerCertificate = false;
     QString error; // why the string could not be mapped; never contains the string itself
 };
 
-ConnectionSpec parseConnectionString(const QString &oleDb);
+// rootCertificate: the file of the certificate authority that signed the server's certificate,
+// for a connection that asks for encryption (empty: the engine's default, for PostgreSQL
+// PGSSLROOTCERT or ~/.postgresql/root.crt).
+ConnectionSpec parseConnectionString(const QString &oleDb,
+                                     const QString &rootCertificate = QString());
 
 // Value of one key of an OLE DB string (keys without regard to case); empty when absent.
 QString connectionStringValue(const QString &oleDb, const QString &key);

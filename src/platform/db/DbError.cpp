@@ -39,6 +39,10 @@ DbFailure DbError::classify(const QString &nativeCode, const QString &text)
     }
     // Without a code (a broken PostgreSQL connection, a failed open) the engine's words say it.
     if (code.isEmpty()) {
+        // libpq's words for a TLS handshake that was required and failed: a server without
+        // TLS, a certificate that does not verify, a root certificate that is missing.
+        if (text.contains(QLatin1String("SSL")) || text.contains(QLatin1String("certificate")))
+            return DbFailure::Encryption;
         if (text.contains(QLatin1String("server closed the connection")) ||
             text.contains(QLatin1String("no connection to the server")))
             return DbFailure::Connection;

@@ -16,6 +16,7 @@ enum class DbFailure {
     TooLong,    // a text longer than its column
     Schema,     // the database's schema is one this program cannot use; the message is the
                 // user's own words
+    Encryption, // an encrypted connection was asked for and could not be made
 };
 
 // Raised by the data layer: a failed statement, a missing field, a bad filter. The message

@@ -122,3 +122,48 @@ TEST(ConnectionStringOptions, ReadModeAndBusyTimeout)
 }
 
 } // namespace
+
+// The OLE DB words for an encrypted connection become the engine's own: for PostgreSQL libpq's
+// sslmode (verify-full checks the certificate's authority and the host's name, require only
+// encrypts), for SQL Server FreeTDS's Encryption and its CA file.
+TEST(ConnectionStringEncryption, TheOleDbWordsBecomeTheEnginesOwn)
+{
+    struct EncryptionCase
+    {
+        const char *oleDb;
+        const char *root;
+        const char *wanted;   // in the connect options (PostgreSQL) or the ODBC string
+        const char *unwanted; // never there
+    };
+    const char *pg = "Provider=PostgreSQL;Data Source=db;Initial Catalog=vorn;User ID=u;";
+    const char *ms = "Provider=SQLOLEDB;Data Source=db;Initial Catalog=vorn;User ID=u;";
+    const EncryptionCase cases[] = {
+        {"", "/etc/ca.pem", "connect_timeout=10", "sslmode"},
+        {"Encrypt=yes", "/etc/ca.pem", "sslmode=verify-full;sslrootcert='/etc/ca.pem'", "require"},
+        {"Use Encryption for Data=True", "", "sslmode=verify-full", "sslrootcert"},
+        {"encrypt=TRUE;TrustServerCertificate=True", "/etc/ca.pem", "sslmode=require",
+         "sslrootcert"},
+        {"Encrypt=no;TrustServerCertificate=True", "", "connect_timeout=10", "sslmode"},
+        {"Encrypt=yes", "/home/li ming/it's.pem", "sslrootcert='/home/li ming/it\\'s.pem'", "x"},
+    };
+    for (const EncryptionCase &c : cases) {
+        const ConnectionSpec spec = parseConnectionString(
+            QString::fromUtf8(pg) + QString::fromUtf8(c.oleDb), QString::fromUtf8(c.root));
+        EXPECT_TRUE(spec.connectOptions.contains(QString::fromUtf8(c.wanted)))
+            << c.oleDb << " gave " << spec.connectOptions.toStdString();
+        EXPECT_FALSE(spec.connectOptions.contains(QString::fromUtf8(c.unwanted)))
+            << c.oleDb << " gave " << spec.connectOptions.toStdString();
+    }
+
+    const ConnectionSpec verified = parseConnectionString(
+        QString::fromUtf8(ms) + QStringLiteral("Encrypt=yes"), QStringLiteral("/etc/ca.pem"));
+    EXPECT_TRUE(
+        verified.databaseName.endsWith(QStringLiteral(";Encryption=require;CAFile=/etc/ca.pem")))
+        << verified.databaseName.toStdString();
+    const ConnectionSpec trusted = parseConnectionString(
+        QString::fromUtf8(ms) + QStringLiteral("Encrypt=yes;TrustServerCertificate=yes"),
+        QStringLiteral("/etc/ca.pem"));
+    EXPECT_TRUE(trusted.databaseName.endsWith(QStringLiteral(";Encryption=require")));
+    EXPECT_FALSE(parseConnectionString(QString::fromUtf8(ms))
+                     .databaseName.contains(QStringLiteral("Encryption")));
+}
