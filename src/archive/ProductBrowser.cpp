@@ -433,23 +433,22 @@ void ProductBrowser::CYNOKeyPress()
 
 // ---- add, copy, edit, delete -------------------------------------------------------------
 
-void ProductBrowser::openEntry(EntryAction action)
+void ProductBrowser::openEntry(EntryMode action)
 {
     TfrmCPAdd entry(this, context());
-    entry.FOpenMode = action == EntryAction::Copy ? 1 : 0;
-    entry.FKeyCYID =
-        action == EntryAction::Add ? QString() : CDS_Main->fieldText(u"CYID").trimmed();
+    entry.FOpenMode = action;
+    entry.FKeyCYID = action == EntryMode::Add ? QString() : CDS_Main->fieldText(u"CYID").trimmed();
     entry.FCategoryID = ADOQueryTree->fieldText(u"CPID").trimmed();
     if (entry.exec() != QDialog::Accepted)
         return;
     if (m_options.entryResult == EntryResult::ReloadAndLocate) {
         LoadCategoryProducts();
-        if (action != EntryAction::Add)
+        if (action != EntryMode::Add)
             CDS_Main->locate(u"CYID", entry.FKeyCYID);
         return;
     }
     // The grid row mirrors what was saved; nothing is fetched.
-    const bool edit = action == EntryAction::Edit && !CDS_Main->isEmpty();
+    const bool edit = action == EntryMode::Edit && !CDS_Main->isEmpty();
     if (edit)
         CDS_Main->edit();
     else
@@ -467,17 +466,17 @@ void ProductBrowser::openEntry(EntryAction action)
 
 void ProductBrowser::TBAddClick()
 {
-    openEntry(EntryAction::Add);
+    openEntry(EntryMode::Add);
 }
 
 void ProductBrowser::ToolButton7Click()
 {
-    openEntry(EntryAction::Copy);
+    openEntry(EntryMode::Copy);
 }
 
 void ProductBrowser::ToolButton3Click()
 {
-    openEntry(EntryAction::Edit);
+    openEntry(EntryMode::Edit);
 }
 
 void ProductBrowser::TBDelClick()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ProductStore.h"
+#include "common/EntryMode.h"
 #include "common/LabelRun.h"
 #include "common/ModuleWindow.h"
 
@@ -126,12 +127,11 @@ protected:
     LabelRunParts labelParts() const;
 
 private:
-    enum class EntryAction { Add, Copy, Edit };
     void build();
     void buildToolBar();
     void buildSearchPanel();
     void buildGrid();
-    void openEntry(EntryAction action);
+    void openEntry(EntryMode action);
     void rebuildProducts();
     void showBusy(bool busy);
     void afterFetch();

@@ -113,9 +113,9 @@ void TfrmCPAdd::build()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     ToolBar1 = FormKit::createToolBar(this, QStringLiteral("ToolBar1"));
-    ToolButton1 = addButton(ToolBar1, QStringLiteral("ToolButton1"), QStringLiteral("保存"), 14,
-                            [this] { ToolButton1Click(); });
-    TBClose = addButton(ToolBar1, QStringLiteral("TBClose"), QStringLiteral("关闭"), 55,
+    ToolButton1 = addButton(ToolBar1, QStringLiteral("ToolButton1"), QStringLiteral("保存"),
+                            Picture::Save, [this] { ToolButton1Click(); });
+    TBClose = addButton(ToolBar1, QStringLiteral("TBClose"), QStringLiteral("关闭"), Picture::Close,
                         [this] { TBCloseClick(); });
     CheckBox1 = new QCheckBox(QStringLiteral("门幅单位英寸"), ToolBar1);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
@@ -226,7 +226,7 @@ void TfrmCPAdd::LoadProduct()
     CreateWorkingDataset(*ADOQueryMain, *CDS_Sub);
     FillWorkingDataset(*ADOQueryMain, *CDS_Sub);
     // A copy keeps the loaded values and is saved as a new product.
-    if (FOpenMode == 1)
+    if (FOpenMode == EntryMode::Copy)
         FKeyCYID.clear();
     if (CDS_Sub->isEmpty()) {
         CDS_Sub->append();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ProductStore.h"
+#include "common/EntryMode.h"
 #include "common/ModuleWindow.h"
 
 class QCheckBox;
@@ -26,9 +27,9 @@ public:
     ~TfrmCPAdd() override;
 
     // Inputs, set before the dialog is shown.
-    QString FKeyCYID;    // the product to edit or to copy; empty for a new product
-    QString FCategoryID; // the category a new product is filed under
-    int FOpenMode = 0;   // 1: a copy of FKeyCYID saved as a new product
+    QString FKeyCYID;                     // the product to edit or to copy; empty for a new product
+    QString FCategoryID;                  // the category a new product is filed under
+    EntryMode FOpenMode = EntryMode::Add; // Copy: FKeyCYID's values saved as a new product
 
     // The entry row; after OK it holds the saved values with CYID and CYType.
     WorkingDataset *CDS_Sub;

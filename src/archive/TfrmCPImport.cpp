@@ -54,11 +54,11 @@ void TfrmCPImport::build()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     ToolBar1 = FormKit::createToolBar(this, QStringLiteral("ToolBar1"));
-    addButton(ToolBar1, QStringLiteral("TBImport"), QStringLiteral("导入"), 14,
+    addButton(ToolBar1, QStringLiteral("TBImport"), QStringLiteral("导入"), Picture::Save,
               [this] { ImportClick(); });
-    addButton(ToolBar1, QStringLiteral("TBExportRefused"), QStringLiteral("导出问题行"), 53,
-              [this] { ExportRefusedClick(); });
-    addButton(ToolBar1, QStringLiteral("TBClose"), QStringLiteral("关闭"), 55,
+    addButton(ToolBar1, QStringLiteral("TBExportRefused"), QStringLiteral("导出问题行"),
+              Picture::Export, [this] { ExportRefusedClick(); });
+    addButton(ToolBar1, QStringLiteral("TBClose"), QStringLiteral("关闭"), Picture::Close,
               [this] { TBCloseClick(); });
     layout->addWidget(ToolBar1);
 

@@ -64,9 +64,9 @@ TfrmFileUp::TfrmFileUp(QWidget *owner, const ModuleContext &context)
     body->addWidget(cxGrid7, 1);
     ToolBar6 = FormKit::createToolBar(this, QStringLiteral("ToolBar6"));
     ToolBar6->setOrientation(Qt::Vertical);
-    addButton(ToolBar6, QStringLiteral("FileUp"), QStringLiteral("上传"), 109,
+    addButton(ToolBar6, QStringLiteral("FileUp"), QStringLiteral("上传"), Picture::Upload,
               [this] { FileUpClick(); });
-    addButton(ToolBar6, QStringLiteral("FileDel"), QStringLiteral("删除"), 17,
+    addButton(ToolBar6, QStringLiteral("FileDel"), QStringLiteral("删除"), Picture::Delete,
               [this] { FileDelClick(); });
     body->addWidget(ToolBar6);
     layout->addLayout(body, 1);

@@ -23,11 +23,11 @@ TfrmFolderUp::TfrmFolderUp(QWidget *owner, const ModuleContext &context)
     resize(640, 480);
     auto *layout = new QVBoxLayout(this);
     ToolBar1 = FormKit::createToolBar(this, QStringLiteral("ToolBar1"));
-    addButton(ToolBar1, QStringLiteral("ChooseFolder"), QStringLiteral("选择文件夹"), 104,
-              [this] { ChooseFolderClick(); });
-    addButton(ToolBar1, QStringLiteral("FileUp"), QStringLiteral("上传"), 109,
+    addButton(ToolBar1, QStringLiteral("ChooseFolder"), QStringLiteral("选择文件夹"),
+              Picture::Download, [this] { ChooseFolderClick(); });
+    addButton(ToolBar1, QStringLiteral("FileUp"), QStringLiteral("上传"), Picture::Upload,
               [this] { FileUpClick(); });
-    addButton(ToolBar1, QStringLiteral("TBClose"), QStringLiteral("关闭"), 55,
+    addButton(ToolBar1, QStringLiteral("TBClose"), QStringLiteral("关闭"), Picture::Close,
               [this] { TBCloseClick(); });
     layout->addWidget(ToolBar1);
     FolderName = new QLabel(this);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/Pictures.h"
+
 #include <QColor>
 #include <QString>
 #include <functional>

@@ -69,13 +69,13 @@ void TfrmYPCR::build()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     ToolBar1 = FormKit::createToolBar(this, QStringLiteral("ToolBar1"));
-    TBRafresh = addButton(ToolBar1, QStringLiteral("TBRafresh"), QStringLiteral("刷新"), 9,
-                          [this] { TBRafreshClick(); });
-    ToolButton2 = addButton(ToolBar1, QStringLiteral("ToolButton2"), QStringLiteral("过滤"), 59,
-                            [this] { ToolButton2Click(); });
-    TBDel = addButton(ToolBar1, QStringLiteral("TBDel"), QStringLiteral("删除"), 17,
+    TBRafresh = addButton(ToolBar1, QStringLiteral("TBRafresh"), QStringLiteral("刷新"),
+                          Picture::Refresh, [this] { TBRafreshClick(); });
+    ToolButton2 = addButton(ToolBar1, QStringLiteral("ToolButton2"), QStringLiteral("过滤"),
+                            Picture::Filter, [this] { ToolButton2Click(); });
+    TBDel = addButton(ToolBar1, QStringLiteral("TBDel"), QStringLiteral("删除"), Picture::Delete,
                       [this] { TBDelClick(); });
-    TBClose = addButton(ToolBar1, QStringLiteral("TBClose"), QStringLiteral("关闭"), 55,
+    TBClose = addButton(ToolBar1, QStringLiteral("TBClose"), QStringLiteral("关闭"), Picture::Close,
                         [this] { TBCloseClick(); });
     layout->addWidget(ToolBar1);
 

@@ -28,15 +28,15 @@ TfrmCPType::TfrmCPType(QWidget *owner, const ModuleContext &context)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     ToolBar1 = FormKit::createToolBar(this, QStringLiteral("ToolBar1"));
-    TBRafresh = addButton(ToolBar1, QStringLiteral("TBRafresh"), QStringLiteral("刷新"), 9,
-                          [this] { TBRafreshClick(); });
-    TBAdd = addButton(ToolBar1, QStringLiteral("TBAdd"), QStringLiteral("新增子类"), 3,
+    TBRafresh = addButton(ToolBar1, QStringLiteral("TBRafresh"), QStringLiteral("刷新"),
+                          Picture::Refresh, [this] { TBRafreshClick(); });
+    TBAdd = addButton(ToolBar1, QStringLiteral("TBAdd"), QStringLiteral("新增子类"), Picture::Add,
                       [this] { TBAddClick(); });
-    ToolButton1 = addButton(ToolBar1, QStringLiteral("ToolButton1"), QStringLiteral("保存"), 14,
-                            [this] { ToolButton1Click(); });
-    TBDel = addButton(ToolBar1, QStringLiteral("TBDel"), QStringLiteral("删除"), 17,
+    ToolButton1 = addButton(ToolBar1, QStringLiteral("ToolButton1"), QStringLiteral("保存"),
+                            Picture::Save, [this] { ToolButton1Click(); });
+    TBDel = addButton(ToolBar1, QStringLiteral("TBDel"), QStringLiteral("删除"), Picture::Delete,
                       [this] { TBDelClick(); });
-    TBClose = addButton(ToolBar1, QStringLiteral("TBClose"), QStringLiteral("关闭"), 55,
+    TBClose = addButton(ToolBar1, QStringLiteral("TBClose"), QStringLiteral("关闭"), Picture::Close,
                         [this] { TBCloseClick(); });
     layout->addWidget(ToolBar1);
 

@@ -82,15 +82,15 @@ void TfrmZDYHelp::build()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     ToolBar1 = FormKit::createToolBar(this, QStringLiteral("ToolBar1"));
-    ToolButton1 = addButton(ToolBar1, QStringLiteral("ToolButton1"), QStringLiteral("选择"), 14,
-                            [this] { ToolButton1Click(); });
-    TBAdd = addButton(ToolBar1, QStringLiteral("TBAdd"), QStringLiteral("增行"), 3,
+    ToolButton1 = addButton(ToolBar1, QStringLiteral("ToolButton1"), QStringLiteral("选择"),
+                            Picture::Save, [this] { ToolButton1Click(); });
+    TBAdd = addButton(ToolBar1, QStringLiteral("TBAdd"), QStringLiteral("增行"), Picture::Add,
                       [this] { TBAddClick(); });
-    TBDel = addButton(ToolBar1, QStringLiteral("TBDel"), QStringLiteral("删行"), 17,
+    TBDel = addButton(ToolBar1, QStringLiteral("TBDel"), QStringLiteral("删行"), Picture::Delete,
                       [this] { TBDelClick(); });
-    TBEdit = addButton(ToolBar1, QStringLiteral("TBEdit"), QStringLiteral("修改"), 54,
+    TBEdit = addButton(ToolBar1, QStringLiteral("TBEdit"), QStringLiteral("修改"), Picture::Edit,
                        [this] { TBEditClick(); });
-    TBClose = addButton(ToolBar1, QStringLiteral("TBClose"), QStringLiteral("关闭"), 55,
+    TBClose = addButton(ToolBar1, QStringLiteral("TBClose"), QStringLiteral("关闭"), Picture::Close,
                         [this] { TBCloseClick(); });
     layout->addWidget(ToolBar1);
 

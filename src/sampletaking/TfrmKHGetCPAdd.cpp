@@ -129,9 +129,9 @@ void TfrmKHGetCPAdd::build()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     ToolBar1 = FormKit::createToolBar(this, QStringLiteral("ToolBar1"));
-    ToolButton1 = addButton(ToolBar1, QStringLiteral("ToolButton1"), QStringLiteral("保存"), 14,
-                            [this] { ToolButton1Click(); });
-    TBClose = addButton(ToolBar1, QStringLiteral("TBClose"), QStringLiteral("关闭"), 55,
+    ToolButton1 = addButton(ToolBar1, QStringLiteral("ToolButton1"), QStringLiteral("保存"),
+                            Picture::Save, [this] { ToolButton1Click(); });
+    TBClose = addButton(ToolBar1, QStringLiteral("TBClose"), QStringLiteral("关闭"), Picture::Close,
                         [this] { TBCloseClick(); });
     layout->addWidget(ToolBar1);
     buildHeader();
@@ -281,7 +281,7 @@ void TfrmKHGetCPAdd::FormShow()
             tellFailure(messageTitle(), QString(), today.failure);
         CKYwy->setText(context().session().operatorName);
     }
-    if (FOpenMode == 99) {
+    if (FOpenMode == EntryMode::Copy) {
         // A copy keeps customer, salesperson, date, lines and prices, and is saved as a new
         // document: no number and no line keys.
         CKNO->clear();

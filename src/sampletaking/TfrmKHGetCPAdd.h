@@ -2,6 +2,7 @@
 
 #include "SamplePricing.h"
 #include "SampleTakingStore.h"
+#include "common/EntryMode.h"
 #include "common/ModuleWindow.h"
 
 #include <optional>
@@ -35,8 +36,8 @@ public:
     ~TfrmKHGetCPAdd() override;
 
     // Inputs, set before the window is shown.
-    QString FKeyCKNO;  // the document to open; empty for a new document
-    int FOpenMode = 0; // 99: the document is entered again as a new one (a copy)
+    QString FKeyCKNO;                     // the document to open; empty for a new document
+    EntryMode FOpenMode = EntryMode::Add; // Copy: the document is entered again as a new one
 
     // The document's lines.
     WorkingDataset *CDS_Sub;

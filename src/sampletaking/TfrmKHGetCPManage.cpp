@@ -114,20 +114,20 @@ void TfrmKHGetCPManage::buildToolBar()
     };
     using W = TfrmKHGetCPManage;
     const ButtonDef buttons[] = {
-        {"TBRafresh", "刷新", 9, &W::TBRafreshClick},
-        {"ToolButton2", "过滤", 59, &W::ToolButton2Click},
-        {"TBAdd", "新增", 3, &W::TBAddClick},
-        {"ToolButton3", "修改", 54, &W::ToolButton3Click},
-        {"ToolButton9", "复制", 57, &W::ToolButton9Click},
-        {"TBDel", "删除", 17, &W::TBDelClick},
-        {"ToolButton1", "导出", 53, &W::ToolButton1Click},
-        {"ToolButton4", "标签打印", 12, &W::ToolButton4Click},
-        {"ToolButton7", "打印拿样清单", 12, &W::ToolButton7Click},
-        {"ToolButton10", "打印拿样清单(无单价)", 12, &W::ToolButton10Click},
-        {"ToolButton8", "空白信笺纸", 12, &W::ToolButton8Click},
-        {"ToolButton5", "图片上传", 109, &W::ToolButton5Click},
-        {"ToolButton6", "图片下载", 104, &W::ToolButton6Click},
-        {"TBClose", "关闭", 55, &W::TBCloseClick},
+        {"TBRafresh", "刷新", Picture::Refresh, &W::TBRafreshClick},
+        {"ToolButton2", "过滤", Picture::Filter, &W::ToolButton2Click},
+        {"TBAdd", "新增", Picture::Add, &W::TBAddClick},
+        {"ToolButton3", "修改", Picture::Edit, &W::ToolButton3Click},
+        {"ToolButton9", "复制", Picture::Copy, &W::ToolButton9Click},
+        {"TBDel", "删除", Picture::Delete, &W::TBDelClick},
+        {"ToolButton1", "导出", Picture::Export, &W::ToolButton1Click},
+        {"ToolButton4", "标签打印", Picture::Print, &W::ToolButton4Click},
+        {"ToolButton7", "打印拿样清单", Picture::Print, &W::ToolButton7Click},
+        {"ToolButton10", "打印拿样清单(无单价)", Picture::Print, &W::ToolButton10Click},
+        {"ToolButton8", "空白信笺纸", Picture::Print, &W::ToolButton8Click},
+        {"ToolButton5", "图片上传", Picture::Upload, &W::ToolButton5Click},
+        {"ToolButton6", "图片下载", Picture::Download, &W::ToolButton6Click},
+        {"TBClose", "关闭", Picture::Close, &W::TBCloseClick},
     };
     for (const ButtonDef &b : buttons) {
         auto click = b.click;
@@ -289,32 +289,31 @@ void TfrmKHGetCPManage::ToolButton2Click()
 
 // ---- the entry window and deleting ---------------------------------------------------------
 
-void TfrmKHGetCPManage::openEntry(EntryAction action)
+void TfrmKHGetCPManage::openEntry(EntryMode action)
 {
-    if (action != EntryAction::Add && CDS_Main->isEmpty())
+    if (action != EntryMode::Add && CDS_Main->isEmpty())
         return;
     TfrmKHGetCPAdd entry(this, context());
-    if (action != EntryAction::Add)
+    if (action != EntryMode::Add)
         entry.FKeyCKNO = CDS_Main->fieldText(u"CKNO").trimmed();
-    if (action == EntryAction::Copy)
-        entry.FOpenMode = 99;
+    entry.FOpenMode = action;
     if (entry.exec() == QDialog::Accepted)
         TBRafreshClick();
 }
 
 void TfrmKHGetCPManage::TBAddClick()
 {
-    openEntry(EntryAction::Add);
+    openEntry(EntryMode::Add);
 }
 
 void TfrmKHGetCPManage::ToolButton3Click()
 {
-    openEntry(EntryAction::Edit);
+    openEntry(EntryMode::Edit);
 }
 
 void TfrmKHGetCPManage::ToolButton9Click()
 {
-    openEntry(EntryAction::Copy);
+    openEntry(EntryMode::Copy);
 }
 
 void TfrmKHGetCPManage::TBDelClick()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SampleTakingStore.h"
+#include "common/EntryMode.h"
 #include "common/ModuleWindow.h"
 
 #include <QHash>
@@ -69,13 +70,12 @@ public:
     QToolButton *button(const QString &name) const;
 
 private:
-    enum class EntryAction { Add, Edit, Copy };
     void build();
     void buildToolBar();
     void buildSearchPanel();
     void buildGrid();
     void rebuildLines();
-    void openEntry(EntryAction action);
+    void openEntry(EntryMode action);
     void printSheet(const QString &templateName);
     // The host program's folder, where Report/ and the QR library lie.
     QString programFolder() const;

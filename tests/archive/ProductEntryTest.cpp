@@ -44,7 +44,8 @@ protected:
         DatabaseTest::TearDown();
     }
 
-    void open(const QString &key = QString(), int mode = 0, Connection *on = nullptr)
+    void open(const QString &key = QString(), EntryMode mode = EntryMode::Add,
+              Connection *on = nullptr)
     {
         session.session.connectionString = db().connectionString();
         dialog.reset();
@@ -174,7 +175,7 @@ TEST_P(ProductEntryTest, FailuresKeepTheDialogOpenAndTheDatabaseUnchanged)
 
     // A copy saved with its source's number.
     messages.clear();
-    open(QStringLiteral("P1"), 1);
+    open(QStringLiteral("P1"), EntryMode::Copy);
     EXPECT_EQ(field("CYNo"), QStringLiteral("A100"));
     EXPECT_TRUE(dialog->FKeyCYID.isEmpty());
     save();
@@ -478,7 +479,7 @@ TEST_P(ProductEntryTest, AFailedSaveSaysWhyWithTheEnginesTextBehind)
     QString why;
     ASSERT_TRUE(readOnly.open(db().connectionString() + QStringLiteral(";Mode=Read"), &why))
         << why.toStdString();
-    open(QString(), 0, &readOnly);
+    open(QString(), EntryMode::Add, &readOnly);
     type("v1Column1", QStringLiteral("R-1"));
     messages.clear();
     save();
@@ -497,7 +498,7 @@ TEST_P(ProductEntryTest, AFailedSaveSaysWhyWithTheEnginesTextBehind)
     } else {
         holder->exec(QStringLiteral("BEGIN IMMEDIATE"));
     }
-    open(QString(), 0, &waiting);
+    open(QString(), EntryMode::Add, &waiting);
     type("v1Column1", QStringLiteral("R-1"));
     messages.clear();
     save();

@@ -52,7 +52,7 @@ protected:
         DatabaseTest::TearDown();
     }
 
-    void open(const QString &number = QString(), int mode = 0)
+    void open(const QString &number = QString(), EntryMode mode = EntryMode::Add)
     {
         window = std::make_unique<TfrmKHGetCPAdd>(nullptr, session.over(&connection()));
         window->FKeyCKNO = number;
@@ -593,7 +593,7 @@ TEST_P(SampleEntryTest, ACopyIsSavedAsANewDocumentAndTheOriginalStays)
 {
     savedDocument(QStringLiteral("D1"), QStringLiteral("P1"), QStringLiteral("K1"));
     savedDocument(QStringLiteral("D1"), QStringLiteral("P2"), QStringLiteral("K2"));
-    open(QStringLiteral("D1"), 99);
+    open(QStringLiteral("D1"), EntryMode::Copy);
     ASSERT_EQ(lines(), 2);
     EXPECT_TRUE(box("CKNO")->text().isEmpty());
     EXPECT_EQ(box("KHName")->text(), kCustomer);

@@ -567,7 +567,7 @@ TEST_P(SampleListTest, TheEntryWindowAddsEditsAndCopiesAndTheListFetchesAgain)
         auto *entry = qobject_cast<TfrmKHGetCPAdd *>(dialog);
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->FKeyCKNO, number);
-        EXPECT_EQ(entry->FOpenMode, 99);
+        EXPECT_EQ(entry->FOpenMode, EntryMode::Copy);
         EXPECT_TRUE(entry->findChild<QLineEdit *>(QStringLiteral("CKNO"))->text().isEmpty());
         entry->TBCloseClick();
     });
@@ -578,7 +578,7 @@ TEST_P(SampleListTest, TheEntryWindowAddsEditsAndCopiesAndTheListFetchesAgain)
     whenModalShown([number](QDialog *dialog) {
         auto *entry = qobject_cast<TfrmKHGetCPAdd *>(dialog);
         ASSERT_NE(entry, nullptr);
-        EXPECT_EQ(entry->FOpenMode, 0);
+        EXPECT_EQ(entry->FOpenMode, EntryMode::Edit);
         EXPECT_EQ(entry->findChild<QLineEdit *>(QStringLiteral("CKNO"))->text(), number);
         entry->findChild<QLineEdit *>(QStringLiteral("KHName"))->setText(QStringLiteral("老客户"));
         entry->ToolButton1Click();

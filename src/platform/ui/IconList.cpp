@@ -1,4 +1,5 @@
 #include "IconList.h"
+#include "Pictures.h"
 
 #include <QFile>
 #include <QFontMetrics>
@@ -111,33 +112,33 @@ IconList::IconList(QObject *parent) : QObject(parent) {}
 QString IconList::standardName(int index)
 {
     switch (index) {
-    case 3:
+    case Picture::Add:
         return QStringLiteral("list-add");
-    case 9:
+    case Picture::Refresh:
         return QStringLiteral("view-refresh");
-    case 12:
+    case Picture::Print:
         return QStringLiteral("document-print");
-    case 14:
+    case Picture::Save:
         return QStringLiteral("document-save");
-    case 17:
+    case Picture::Delete:
         return QStringLiteral("edit-delete");
-    case 53:
+    case Picture::Export:
         return QStringLiteral("document-export");
-    case 54:
+    case Picture::Edit:
         return QStringLiteral("document-edit");
-    case 55:
+    case Picture::Close:
         return QStringLiteral("window-close");
-    case 57:
+    case Picture::Copy:
         return QStringLiteral("edit-copy");
-    case 59:
+    case Picture::Filter:
         return QStringLiteral("view-filter");
-    case 104:
+    case Picture::Download:
         return QStringLiteral("download");
-    case 109:
+    case Picture::Upload:
         return QStringLiteral("upload-media");
-    case 110:
+    case Picture::StockIn:
         return QStringLiteral("archive-insert");
-    case 111:
+    case Picture::StockOut:
         return QStringLiteral("archive-extract");
     default:
         return QString();
