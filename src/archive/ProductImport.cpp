@@ -75,33 +75,6 @@ QString priceMRefusal(const ParsedNumber &price)
                              Schema::capacity(table(), QStringLiteral("CYPriceM")));
 }
 
-QString insertSql(Engine engine)
-{
-    QStringList names{QStringLiteral("CYID"), QStringLiteral("CYType")};
-    for (const ImportField &f : ProductImportFields::all())
-        if (!f.isCategory())
-            names << f.field;
-    names << QStringLiteral("CYPriceM");
-    QStringList params;
-    for (const QString &n : names)
-        params << QLatin1Char(':') + n;
-    const QString columns = names.join(QLatin1Char(','));
-    // A number that another workstation saved since the check is left to it: the row is
-    // reported, the import goes on.
-    switch (engine) {
-    case Engine::SQLite:
-        return QStringLiteral("insert or ignore into CP_YDang (%1) values (%2)")
-            .arg(columns, params.join(QLatin1Char(',')));
-    case Engine::PostgreSQL:
-        return QStringLiteral("insert into CP_YDang (%1) values (%2) on conflict (CYNo) do nothing")
-            .arg(columns, params.join(QLatin1Char(',')));
-    default:
-        return QStringLiteral("insert into CP_YDang (%1) select %2 where not exists (select 1 "
-                              "from CP_YDang with (updlock, holdlock) where CYNo=:NoCheck)")
-            .arg(columns, params.join(QLatin1Char(',')));
-    }
-}
-
 // An update changes what the row fills and keeps the rest: a value bound as NULL is kept.
 QString updateSql()
 {
@@ -203,6 +176,33 @@ ProductImport::RowValues ProductImport::rowValues(const QStringList &cells,
         out.refusedField = fields[number].caption;
     }
     return out;
+}
+
+QString ProductImport::insertStatement(Engine engine)
+{
+    QStringList names{QStringLiteral("CYID"), QStringLiteral("CYType")};
+    for (const ImportField &f : ProductImportFields::all())
+        if (!f.isCategory())
+            names << f.field;
+    names << QStringLiteral("CYPriceM");
+    QStringList params;
+    for (const QString &n : names)
+        params << QLatin1Char(':') + n;
+    const QString columns = names.join(QLatin1Char(','));
+    // A number that another workstation saved since the check is left to it: the row is
+    // reported, the import goes on.
+    switch (engine) {
+    case Engine::SQLite:
+        return QStringLiteral("insert or ignore into CP_YDang (%1) values (%2)")
+            .arg(columns, params.join(QLatin1Char(',')));
+    case Engine::PostgreSQL:
+        return QStringLiteral("insert into CP_YDang (%1) values (%2) on conflict (CYNo) do nothing")
+            .arg(columns, params.join(QLatin1Char(',')));
+    default:
+        return QStringLiteral("insert into CP_YDang (%1) select %2 where not exists (select 1 "
+                              "from CP_YDang with (updlock, holdlock) where CYNo=:NoCheck)")
+            .arg(columns, params.join(QLatin1Char(',')));
+    }
 }
 
 void ProductImport::loadCategories()
@@ -457,7 +457,7 @@ ProductImport::Result ProductImport::write(const ImportSheet &sheet, const Plan 
             const QStringList &keys = drawn.value;
             // One statement of each kind, bound afresh for every row.
             Query insert(m_connection), update(m_connection);
-            insert.setSql(insertSql(m_connection->engine()));
+            insert.setSql(insertStatement(m_connection->engine()));
             update.setSql(updateSql());
             int nextKey = 0;
             for (int k = 0; k < total; ++k) {

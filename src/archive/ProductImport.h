@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/StoreRefusal.h"
+#include "platform/db/ConnectionString.h"
 
 #include <QHash>
 #include <QList>
@@ -52,6 +53,10 @@ public:
     };
 
     explicit ProductImport(Connection *connection);
+
+    // The insert of a new product on an engine: a number that another workstation saved since
+    // the check is skipped (no row affected), never an error.
+    static QString insertStatement(Engine engine);
 
     // The values a row writes, per field of ProductImportFields (empty: nothing), and the
     // reason the row is refused (empty when it is not) with the caption of the cell at fault.

@@ -51,4 +51,19 @@ QString failureText(const QString &what, DbFailure failure)
     return what + QLatin1Char('\n') + cause;
 }
 
+ConnectFailureMessage connectFailureMessage(DbFailure openFailure, const QString &why)
+{
+    const QString failed = QStringLiteral("数据库连接失败！");
+    if (openFailure == DbFailure::Schema) {
+        const qsizetype end = why.indexOf(QLatin1Char('\n'));
+        return {why.left(end), end < 0 ? QString() : why.mid(end + 1)};
+    }
+    const DbFailure failure = DbError::classify(QString(), why);
+    if (failure == DbFailure::Connection)
+        return {failed, why};
+    if (failure == DbFailure::Encryption)
+        return {failed + QLatin1Char('\n') + encryptionCause(why), why};
+    return {failureText(failed, failure), why};
+}
+
 } // namespace vorn

@@ -18,4 +18,17 @@ QString encryptionCause(const QString &engineText);
 // followed by the cause on a line of its own when it is known.
 QString failureText(const QString &what, DbFailure failure);
 
+// The message of a connection that did not open and the details behind it, from what the open
+// said (Connection::openFailure() and its error text). A database this program cannot use
+// (newer, or not upgraded) is named in the message itself, the engine's words behind it; an
+// encrypted connection that could not be made says why; a damaged, read-only or locked file
+// is named as such; anything else is "数据库连接失败！" with the driver's reason behind it (which
+// never holds the connection string).
+struct ConnectFailureMessage
+{
+    QString text;
+    QString details;
+};
+ConnectFailureMessage connectFailureMessage(DbFailure openFailure, const QString &why);
+
 } // namespace vorn

@@ -109,23 +109,10 @@ bool ConnectDatabase()
                 .trimmed());
         QString why;
         if (!DataLink_VORN->ADOLink.open(gConnectionString, &why)) {
-            // A database this program cannot use (newer, or not upgraded) says so in the
-            // message itself, the engine's words on its lines after the first.
-            if (DataLink_VORN->ADOLink.openFailure() == DbFailure::Schema) {
-                const qsizetype end = why.indexOf(QLatin1Char('\n'));
-                Messages::show(MsgIcon::Error, QStringLiteral("错误"), why.left(end),
-                               MsgButtons::Ok, end < 0 ? QString() : why.mid(end + 1));
-                return false;
-            }
-            // The driver's reason goes behind the message; it never holds the string. A file
-            // that is damaged, read-only or locked is named as such.
-            const DbFailure failure = DbError::classify(QString(), why);
-            const QString text = failure == DbFailure::Connection
-                                     ? QStringLiteral("数据库连接失败！")
-                                 : failure == DbFailure::Encryption
-                                     ? QStringLiteral("数据库连接失败！\n") + encryptionCause(why)
-                                     : failureText(QStringLiteral("数据库连接失败！"), failure);
-            Messages::show(MsgIcon::Error, QStringLiteral("错误"), text, MsgButtons::Ok, why);
+            const ConnectFailureMessage message =
+                connectFailureMessage(DataLink_VORN->ADOLink.openFailure(), why);
+            Messages::show(MsgIcon::Error, QStringLiteral("错误"), message.text, MsgButtons::Ok,
+                           message.details);
             return false;
         }
     }

@@ -1,5 +1,6 @@
 #include "TfrmZDYHelp.h"
 
+#include "common/DbFailureText.h"
 #include "common/FailureMessages.h"
 #include "common/GridLayout.h"
 #include "common/PanelFilter.h"
@@ -176,10 +177,11 @@ void TfrmZDYHelp::FormShow()
     if (ADOConnection1->isOpen()) {
         LoadItems();
     } else {
-        // The connection message of the module, the driver's reason behind it; the list
-        // stays empty.
-        Messages::show(MsgIcon::Error, QStringLiteral("错误"), QStringLiteral("数据库连接失败！"),
-                       MsgButtons::Ok, m_connectionError);
+        // The connection message of the module; the list stays empty.
+        const ConnectFailureMessage message =
+            connectFailureMessage(ADOConnection1->openFailure(), m_connectionError);
+        Messages::show(MsgIcon::Error, QStringLiteral("错误"), message.text, MsgButtons::Ok,
+                       message.details);
     }
     LoadGridLayout(layoutName(), cxGrid1, QStringLiteral("自定义数据"));
     setWindowTitle(FItemTitle.trimmed());

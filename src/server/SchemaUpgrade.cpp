@@ -42,6 +42,7 @@ DbError newerRefusal(int database, int program)
 // altering a table the user does not own) is told as such, not as a fault of the script.
 void runUpgradeStatement(Connection &connection, const QString &sql, int database, int program)
 {
+    connection.noteStatement(sql);
     QSqlQuery q(connection.database());
     if (connection.run([&] { return q.exec(sql); }))
         return;
@@ -60,25 +61,10 @@ void runUpgradeStatement(Connection &connection, const QString &sql, int databas
 // long as the connection's lock timeout lets it) and then reads the version again.
 void takeUpgradeLock(Connection &connection)
 {
-    switch (connection.engine()) {
-    case Engine::PostgreSQL:
-        connection.exec(
-            QStringLiteral("select pg_advisory_xact_lock(%1)").arg(SchemaUpgrade::LockKey));
-        break;
-    case Engine::SqlServer:
-        connection.exec(QStringLiteral("DECLARE @r INT;"
-                                       " EXEC @r = sp_getapplock @Resource = N'VORN schema %1',"
-                                       " @LockMode = N'Exclusive', @LockOwner = N'Transaction',"
-                                       " @LockTimeout = %2;"
-                                       " IF @r < 0 RAISERROR(N'schema upgrade lock not granted',"
-                                       " 16, 1);")
-                            .arg(SchemaUpgrade::LockKey)
-                            .arg(connection.spec().busyTimeoutMs));
-        break;
-    case Engine::SQLite: // the transaction's write lock (BEGIN IMMEDIATE) is the lock
-    case Engine::None:
-        break;
-    }
+    const QString sql =
+        SchemaUpgrade::lockStatement(connection.engine(), connection.spec().busyTimeoutMs);
+    if (!sql.isEmpty())
+        connection.exec(sql);
 }
 
 // A copy of the whole file as one consistent read (what the write-ahead log holds included),
@@ -104,6 +90,26 @@ QString backUpSqliteFile(Connection &connection, int database, int program)
 }
 
 } // namespace
+
+QString SchemaUpgrade::lockStatement(Engine engine, int busyTimeoutMs)
+{
+    switch (engine) {
+    case Engine::PostgreSQL:
+        return QStringLiteral("select pg_advisory_xact_lock(%1)").arg(LockKey);
+    case Engine::SqlServer:
+        return QStringLiteral("DECLARE @r INT;"
+                              " EXEC @r = sp_getapplock @Resource = N'VORN schema %1',"
+                              " @LockMode = N'Exclusive', @LockOwner = N'Transaction',"
+                              " @LockTimeout = %2;"
+                              " IF @r < 0 RAISERROR(N'schema upgrade lock not granted', 16, 1);")
+            .arg(LockKey)
+            .arg(busyTimeoutMs);
+    case Engine::SQLite: // the transaction's write lock (BEGIN IMMEDIATE) is the lock
+    case Engine::None:
+        break;
+    }
+    return {};
+}
 
 QString SchemaUpgrade::versionTable()
 {
@@ -145,8 +151,10 @@ int SchemaUpgrade::databaseVersion(Connection &connection)
         }
         return NoSchema;
     }
+    const QString read = QStringLiteral("select Version from SY_Version");
+    connection.noteStatement(read);
     QSqlQuery q(connection.database());
-    if (!connection.run([&] { return q.exec(QStringLiteral("select Version from SY_Version")); }))
+    if (!connection.run([&] { return q.exec(read); }))
         throw DbError(q.lastError());
     // A version table without its row has not been through the first script.
     return q.next() ? q.value(0).toInt() : 0;

@@ -22,6 +22,9 @@ public:
     // The key of PostgreSQL's advisory lock under which an upgrade runs (and its sp_getapplock
     // resource on SQL Server): whoever comes second waits for the first to finish.
     static constexpr qint64 LockKey = 0x564F524E; // "VORN"
+    // The statement that takes that lock inside the upgrade's transaction, waiting at most
+    // busyTimeoutMs; empty for SQLite, whose write transaction is the lock.
+    static QString lockStatement(Engine engine, int busyTimeoutMs);
 
     // The upgrade scripts of an engine, as compiled in, in number order.
     static QStringList scripts(Engine engine);

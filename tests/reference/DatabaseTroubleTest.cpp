@@ -8,11 +8,13 @@
 #include "platform/ui/DataTree.h"
 #include "reference/TfrmCPType.h"
 #include "reference/TfrmZDYHelp.h"
+#include "server/EngineSetup.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -206,6 +208,42 @@ TEST(DictionaryWithoutConnection, SaysSoInsteadOfAnEnglishErrorAndAnEmptyList)
         EXPECT_FALSE(messages.last().detail.contains(QStringLiteral("secret")));
         EXPECT_EQ(dialog.ClientDataSet1->recordCount(), 0);
     }
+}
+
+// A database newer than the program is named as such in the dictionary's own message (not
+// "数据库连接失败！" with the reason hidden in the details), and nothing is listed or written.
+TEST(DictionaryWithoutConnection, ANewerDatabaseIsNamedInTheMessage)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("newer.db"));
+    const QString string = QStringLiteral("Provider=SQLite;Data Source=") + file;
+    installEngineSetup();
+    {
+        Connection made;
+        ASSERT_TRUE(made.open(string));
+        made.exec(QStringLiteral("update SY_Version set Version = 2"));
+    }
+    QFile db(file);
+    ASSERT_TRUE(db.open(QIODevice::ReadOnly));
+    const QByteArray before = db.readAll();
+    db.close();
+
+    MessageRecorder messages;
+    TestContext session;
+    session.session.connectionString = string;
+    {
+        TfrmZDYHelp dialog(nullptr, session.over(nullptr));
+        dialog.FItemType = QStringLiteral("YPName");
+        dialog.FItemTitle = QStringLiteral("样品名称");
+        dialog.show();
+        ASSERT_EQ(messages.texts(),
+                  QStringList{QStringLiteral(
+                      "数据库版本高于本程序（数据库 2，本程序 1），请升级本程序。")});
+        EXPECT_EQ(messages.last().title, QStringLiteral("错误"));
+        EXPECT_EQ(dialog.ClientDataSet1->recordCount(), 0);
+    }
+    ASSERT_TRUE(db.open(QIODevice::ReadOnly));
+    EXPECT_EQ(db.readAll(), before);
 }
 
 } // namespace

@@ -36,6 +36,12 @@ Connection::OpenHook &openHook()
     return hook;
 }
 
+Connection::StatementHook &statementHook()
+{
+    static Connection::StatementHook hook;
+    return hook;
+}
+
 PGconn *postgresHandle(const QSqlDatabase &db)
 {
     const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
@@ -162,6 +168,17 @@ void Connection::setOpenHook(OpenHook hook)
     openHook() = std::move(hook);
 }
 
+void Connection::setStatementHook(StatementHook hook)
+{
+    statementHook() = std::move(hook);
+}
+
+void Connection::noteStatement(const QString &sql) const
+{
+    if (statementHook())
+        statementHook()(m_spec.engine, sql);
+}
+
 void Connection::setRootCertificate(const QString &path)
 {
     rootCertificate() = path;
@@ -285,6 +302,7 @@ QSqlDatabase Connection::database() const
 
 void Connection::exec(const QString &sql)
 {
+    noteStatement(sql);
     QSqlQuery q(database());
     if (!run([&] { return q.exec(sql); }))
         throw DbError(q.lastError());

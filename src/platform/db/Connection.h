@@ -49,6 +49,13 @@ public:
     using OpenHook = std::function<void(Connection &)>;
     static void setOpenHook(OpenHook hook);
 
+    // Told of every statement text the module sends through a connection, just before it goes
+    // (also when the connection turns out not to be open): a record of what an engine is asked
+    // to read, e.g. to check a dialect no server here speaks. Bound values are not passed.
+    using StatementHook = std::function<void(Engine engine, const QString &sql)>;
+    static void setStatementHook(StatementHook hook);
+    void noteStatement(const QString &sql) const;
+
     // The certificate authority's file against which a connection that asks for encryption
     // checks the server (empty: the engine's default place).
     static void setRootCertificate(const QString &path);

@@ -127,6 +127,8 @@ void Query::addCalculatedField(const QString &name, FieldType type, Calculator c
 
 void Query::open()
 {
+    if (m_connection)
+        m_connection->noteStatement(m_sql);
     if (!m_connection || !m_connection->isOpen())
         throw DbError(QStringLiteral("The database connection is not open"), DbFailure::Connection);
     m_connection->refuseWhileWaiting();
@@ -260,6 +262,8 @@ void Query::finishOpen(RowStorePtr store, int cols)
 
 void Query::execSql()
 {
+    if (m_connection)
+        m_connection->noteStatement(m_sql);
     if (!m_connection || !m_connection->isOpen())
         throw DbError(QStringLiteral("The database connection is not open"), DbFailure::Connection);
     close();
