@@ -8,7 +8,10 @@ statement log the other tests wrote (VORN_STATEMENT_LOG): a text sent unchanged 
 and PostgreSQL is not chosen per engine, so SQL Server gets it too. A statement with a fault of
 SQL Server's grammar put in must be reported, so that a passing run means the check looks.
 
-The statements of the SQLite and PostgreSQL schema scripts, which make those engines' tables,
+The tests send statements of their own on the same connections (fixtures, deliberate faults),
+and so does the demo data generator; a statement that does not parse is put down to them, not
+to the module, when its opening words stand as a string in tests/ or db/demo/ and nowhere in
+src/. The statements of the SQLite and PostgreSQL schema scripts, which make those engines' tables,
 are left out: SQL Server's tables come from its own script, which sqlserver_scripts parses.
 
 Usage: SqlServerStatementsTest.py <source folder> <capture program> <statement log folder>
@@ -46,6 +49,26 @@ PARAMETER = re.compile(r"(?<![:\w@']):([A-Za-z_]\w*)")
 
 def as_tsql(sql):
     return PARAMETER.sub(r"@\1", sql.strip().rstrip(";"))
+
+
+def sources(root, folders):
+    text = []
+    for top in folders:
+        for folder, _, names in os.walk(os.path.join(root, top)):
+            for name in names:
+                if name.endswith((".cpp", ".h")):
+                    with open(os.path.join(folder, name), encoding="utf-8") as f:
+                        text.append(f.read())
+    return "\n".join(text)
+
+
+def sent_by_tests(sql, module, others):
+    words = sql.split()
+    for n in range(min(len(words), 6), 0, -1):
+        opening = '"' + " ".join(words[:n])
+        if opening in others:
+            return opening not in module
+    return False
 
 
 def blanks_as_one(text):
@@ -113,6 +136,12 @@ def main():
 
     statements = only_sqlserver + every_engine
     bad = parse(statements, work, "statements")
+    module = sources(source, ["src"])
+    others = sources(source, ["tests", os.path.join("db", "demo")])
+    theirs = {sql for sql in bad if sql not in only_sqlserver and sent_by_tests(sql, module, others)}
+    for sql in sorted(theirs):
+        print("not the module's (a test's or the demo data's own): " + as_tsql(sql)[:80])
+    bad -= theirs
     if bad:
         for sql in sorted(bad):
             print("unparsable as T-SQL:\n  " + as_tsql(sql).replace("\n", "\n  "), file=sys.stderr)
