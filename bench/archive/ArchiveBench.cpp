@@ -169,7 +169,9 @@ public:
     void setWord(const QString &w)
     {
         word = w;
-        invalidateFilter();
+        // The whole mapping rebuilt at once: invalidateFilter() would remove and insert the
+        // rows that changed a range at a time, ten times slower on this many rows.
+        invalidate();
     }
 
 protected:

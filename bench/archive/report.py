@@ -8,16 +8,16 @@ import sys
 
 WORK = {
     "a": ("(a) double-click on a category of 100,505 of 1,000,000 products", "first_ms",
-          "C read of the same rows", "within 1.5x", lambda o, f: o / f <= 1.5),
+          "C read of the same rows", "within 1.5x", lambda o, r: r <= 1.5),
     "b": ("(b) one keystroke in 中文名称 over those rows (median of 15)", "median_ms",
-          "QSortFilterProxyModel", "<= 10 ms and >= 5x faster",
-          lambda o, f: o <= 10 and f / o >= 5),
+          "QSortFilterProxyModel, invalidate()", "<= 10 ms and >= 5x faster",
+          lambda o, r: o <= 10 and r <= 0.2),
     "c": ("(c) scan and Enter among 1,000,000, grid rebuilt (median of 50)", "median_ms",
-          "reused C statement", "< 2 ms", lambda o, f: o < 2),
+          "reused C statement", "< 2 ms", lambda o, r: o < 2),
     "d": ("(d) number search '%12345%' among 1,000,000 (median of 3)", "median_ms",
-          "engine's client", "within 1.2x", lambda o, f: o / f <= 1.2),
+          "engine's client", "within 1.2x", lambda o, r: r <= 1.2),
     "f": ("(f) opening kind 2 on 1,000,000 (ours) and on 1,000 products (floor column)",
-          "first_ms", "same on 1,000", "the same", lambda o, f: o / f <= 1.2),
+          "first_ms", "same on 1,000", "the same", lambda o, r: r <= 1.2),
 }
 ENGINES = {"sqlite": "SQLite", "postgresql": "PostgreSQL"}
 
@@ -34,7 +34,7 @@ def main(path, runs, before, after, cores):
             rows.append((p[0], p[1], p[2], dict(x.split("=", 1) for x in p[3:])))
     out = [f"{cores} cores; load average {before} before, {after} after; {runs} processes per "
            "side and case, alternating; medians in ms.", "",
-           "| Engine | Work | Rows | ours | floor | floor is | ours / floor | CPU: ours, floor, "
+           "| Engine | Work | Rows | ours | floor | floor is | ours / floor (paired) | CPU: ours, floor, "
            "ratio | goal | met (wall) |",
            "|---|---|---:|---:|---:|---|---:|---|---|---|"]
     bad = []
@@ -46,6 +46,9 @@ def main(path, runs, before, after, cores):
                 continue
             om = statistics.median(float(kv[key]) for kv in o)
             fm = statistics.median(float(kv[key]) for kv in f)
+            # Each process of ours ran beside one of the floor's: the ratio is taken pair by
+            # pair (so that a burst of load falls on both sides) and its median given.
+            ratio = statistics.median(float(a[key]) / float(b[key]) for a, b in zip(o, f))
             counts = {kv["rows"] for kv in o}
             if letter in "ab" and counts != {kv["rows"] for kv in f}:
                 bad.append(f"{engine} {letter}: rows {sorted(counts)} against "
@@ -59,8 +62,8 @@ def main(path, runs, before, after, cores):
             elif all(ckey in kv for kv in o):
                 cpu = f"{fmt(statistics.median(float(kv[ckey]) for kv in o))}, , "
             out.append(f"| {ENGINES[engine]} | {title} | {int(next(iter(counts))):,} | {fmt(om)} | "
-                       f"{fmt(fm)} | {peer} | {om / fm:.2f}x | {cpu} | {goal} | "
-                       f"{'yes' if met(om, fm) else 'no'} |")
+                       f"{fmt(fm)} | {peer} | {ratio:.2f}x | {cpu} | {goal} | "
+                       f"{'yes' if met(om, ratio) else 'no'} |")
             if letter == "a" and all("first_rows_ms" in kv for kv in o):
                 shown = statistics.median(float(kv["first_rows_ms"]) for kv in o)
                 server = engine != "sqlite"

@@ -1,7 +1,7 @@
 /* The floor of bench (c): 1,000 QR pictures by calling libqrencode directly, as a program
  * without our library would: encode each key (8-bit, level H, smallest version, as the module
- * asks of Make) and write it as a 24-bit BMP (3 px modules, 3-module quiet zone), the form of
- * the peers' qr_bmp.c. Prints the milliseconds of the loop alone.
+ * asks of Make) and write it as a 1-bit BMP (3 px modules, 3-module quiet zone), the bytes Make
+ * writes, so that the two sides' files compare equal. Prints the milliseconds of the loop alone.
  *   usage: bench_qr_direct KEYS.txt OUTDIR */
 #include <qrencode.h>
 #include <stdio.h>
@@ -16,31 +16,39 @@ static void le32(unsigned char *p, unsigned v)
         p[i] = (v >> (8 * i)) & 255;
 }
 
+/* A 1-bit bitmap (rows bottom-up, padded to four bytes, palette black then white, 96 dpi):
+ * the smallest honest form of the picture, and the one Make writes. Each module row is built
+ * once and copied `scale` times. */
 static int write_bmp(const char *path, const QRcode *qr, int scale, int margin)
 {
     const int n = qr->width, side = (n + 2 * margin) * scale;
-    const int stride = (side * 3 + 3) & ~3;
-    const unsigned size = 54 + (unsigned)stride * side;
-    unsigned char hdr[54] = {'B', 'M'};
-    le32(hdr + 2, size), le32(hdr + 10, 54), le32(hdr + 14, 40);
-    le32(hdr + 18, side), le32(hdr + 22, side), le16(hdr + 26, 1), le16(hdr + 28, 24);
-    le32(hdr + 34, (unsigned)stride * side), le32(hdr + 38, 2835), le32(hdr + 42, 2835);
-    unsigned char *buf = malloc(size);
+    const int stride = ((side + 31) / 32) * 4;
+    const unsigned header = 14 + 40 + 8;
+    const unsigned size = header + (unsigned)stride * side;
+    unsigned char *buf = calloc(1, size);
     if (!buf)
         return -1;
-    memcpy(buf, hdr, 54);
-    unsigned char *px = buf + 54;
-    memset(px, 255, (size_t)stride * side);
-    for (int y = 0; y < n; y++)
+    buf[0] = 'B', buf[1] = 'M';
+    le32(buf + 2, size), le32(buf + 10, header), le32(buf + 14, 40);
+    le32(buf + 18, side), le32(buf + 22, side), le16(buf + 26, 1), le16(buf + 28, 1);
+    le32(buf + 34, (unsigned)stride * side), le32(buf + 38, 3780), le32(buf + 42, 3780);
+    le32(buf + 46, 2);
+    buf[58] = buf[59] = buf[60] = 255;
+    unsigned char *px = buf + header;
+    memset(px, 0xff, (size_t)stride * side);
+    for (int y = 0; y < n; y++) {
+        unsigned char *first = px + (size_t)(side - 1 - (y + margin) * scale) * stride;
         for (int x = 0; x < n; x++) {
             if (!(qr->data[y * n + x] & 1))
                 continue;
-            for (int dy = 0; dy < scale; dy++) {
-                int row = side - 1 - ((y + margin) * scale + dy);
-                memset(px + (size_t)row * stride + (size_t)(x + margin) * scale * 3, 0,
-                       (size_t)scale * 3);
+            for (int dx = 0; dx < scale; dx++) {
+                const int b = (x + margin) * scale + dx;
+                first[b >> 3] &= (unsigned char)~(0x80 >> (b & 7));
             }
         }
+        for (int dy = 1; dy < scale; dy++)
+            memcpy(first - (size_t)dy * stride, first, (size_t)stride);
+    }
     FILE *f = fopen(path, "wb");
     int ok = f && fwrite(buf, 1, size, f) == size;
     if (f)

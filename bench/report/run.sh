@@ -7,9 +7,9 @@
 #   (b) the 200-line sample-taking sheet to PDF: ours (Report/拿样清单.rmf) against
 #       reportlab's LongTable (the peer's script)
 #   (c) 1,000 QR pictures: ours (Make loaded by file name, as the run does) against a C
-#       program calling libqrencode directly with the same options (QrDirect.c, the BMP
-#       writing of the peers' qr_bmp.c); the loops are timed inside the processes, the
-#       processes as a whole too
+#       program calling libqrencode directly with the same options and writing the same
+#       1-bit BMP (QrDirect.c; the files must be equal byte for byte); the loops are timed
+#       inside the processes, the processes as a whole too
 # Memory: ours for 250 and for 1,000 labels, to show it does not grow with the labels.
 #
 # usage: bench/report/run.sh [build-dir]     default build-dir: build/ in the repository
@@ -114,6 +114,10 @@ for k in "$k1" "$kn"; do
     check "QR picture of $k: ours and the peer read the same" \
         test "$(zbarimg -q --raw qr-ours/$k.bmp)" = "$(zbarimg -q --raw qr-peer/$k.bmp)"
 done
+differing=0
+while read -r k; do cmp -s "qr-ours/$k.bmp" "qr-peer/$k.bmp" || differing=$((differing + 1)); done <keys.txt
+check "QR pictures: ours and the peer's byte for byte the same ($differing of 1,000 differ)" \
+    test "$differing" = 0
 
 /usr/bin/python3 - "$work" "$rounds" "$(nproc)" "$(cut -d' ' -f1-3 /proc/loadavg)" "${checks[@]}" <<'PY' >"$work/section.md"
 import statistics, sys
@@ -150,9 +154,9 @@ a, b = med("labels250.ours"), med("labels.ours")
 print(f"\nMemory of the label run: {a[2]:.1f} MB peak for 250 labels, {b[2]:.1f} MB for 1,000 "
       "(each label is drawn into the PDF as soon as it is laid out).\n")
 print("Notes: ours makes each label as the label run does (QR picture through the library, template read, "
-      "laid out, drawn into the PDF); the peers draw from the same CSV. The QR floor writes 24-bit bitmaps "
-      "as the peers' qr_bmp.c does, ours writes 1-bit ones (the same modules, a twentieth of the bytes), "
-      "which is why our loop can be the faster one; both encode at level H with the smallest version. "
+      "laid out, drawn into the PDF); the peers draw from the same CSV. The QR floor calls libqrencode and "
+      "writes the same 1-bit bitmaps as ours, byte for byte (checked below), each module row built once; "
+      "both encode at level H with the smallest version. "
       "The peers' sheet fits more lines on a page (4 pages against our 6: our rows are 6 mm high, wrapped "
       "cells grow). Qt's PDF writer keeps page sizes in whole points (170 x 113 pt for 60 x 40 mm).\n")
 print("Outputs read back:\n")

@@ -1,7 +1,8 @@
 // Sample taking against its peers, one measurement per process (run.sh alternates ours and
 // the peer and compares what each produced):
 //   save   - saving a new 500-line document through the entry window ("保存") against
-//            inserting the same 500 rows with one prepared statement in one transaction;
+//            inserting the same 500 rows with one statement prepared through SQLite's C
+//            interface, in one transaction;
 //   scan   - adding one line by scanning into a document of 500 lines, against the product
 //            look-up alone; the figure is the median of 100 scans;
 //   list   - listing 100,000 lines by date range in the list window ("刷新": the procedure,
@@ -32,12 +33,14 @@
 #include <QDateTimeEdit>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTextStream>
 #include <algorithm>
 #include <cstdio>
+#include <sqlite3.h>
 #include <vector>
 
 using namespace vorn;
@@ -183,30 +186,65 @@ double runSave(Connection &c, const ModuleContext &context, bool ours, QString &
     }
     const QDateTime when =
         e.window->findChild<QDateTimeEdit *>(QStringLiteral("CKDate"))->dateTime();
+    // The fastest honest floor: one statement prepared through SQLite's own C interface and
+    // stepped once per line inside one transaction, the values read by column index and bound
+    // as Qt's driver would bind them (so that the saved rows compare equal).
+    sqlite3 *db = *static_cast<sqlite3 *const *>(c.database().driver()->handle().data());
+    static const char16_t *const cols[] = {u"CYID",     u"CKYwy", u"CostPrice", u"PriceType",
+                                           u"CIF",      u"HuiLv", u"LiRunLv",   u"RMBPrice",
+                                           u"USDPrice", u"CKNote"};
+    int index[10];
+    for (int k = 0; k < 10; ++k)
+        index[k] = lines.fieldIndex(QStringView(cols[k]));
+    const QByteArray whenText = when.toString(Qt::ISODateWithMs).toUtf8();
     t.start();
     c.withTransaction([&] {
-        QSqlQuery q(c.database());
-        if (!q.prepare(QStringLiteral(
-                "insert into CP_YDang_KHGet (CKID, CKNO, CYID, KHName, CKYwy, CKDate, CostPrice,"
-                " PriceType, CIF, HuiLv, LiRunLv, RMBPrice, USDPrice, CKNote)"
-                " values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
-            throw DbError(q.lastError().text());
-        for (int i = 0; i < lines.recordCount(); ++i) {
-            lines.setRecNo(i);
-            q.bindValue(0, QStringLiteral("P%1").arg(i, 5, 10, QLatin1Char('0')));
-            q.bindValue(1, QStringLiteral("PEER"));
-            q.bindValue(2, lines.fieldValue(u"CYID"));
-            q.bindValue(3, QStringLiteral("O'Neil"));
-            q.bindValue(4, lines.fieldValue(u"CKYwy"));
-            q.bindValue(5, when);
-            for (int k = 0; k < 8; ++k) {
-                static const char16_t *const cols[] = {u"CostPrice", u"PriceType", u"CIF",
-                                                       u"HuiLv",     u"LiRunLv",   u"RMBPrice",
-                                                       u"USDPrice",  u"CKNote"};
-                q.bindValue(6 + k, lines.fieldValue(QStringView(cols[k])));
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(
+                db,
+                "insert into CP_YDang_KHGet (CKID, CKNO, CYID, KHName, CKYwy, CKDate,"
+                " CostPrice, PriceType, CIF, HuiLv, LiRunLv, RMBPrice, USDPrice,"
+                " CKNote) values (?, 'PEER', ?, 'O''Neil', ?, ?, ?, ?, ?, ?, ?, ?,"
+                " ?, ?)",
+                -1, &stmt, nullptr) != SQLITE_OK)
+            throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
+        const auto bind = [&](int at, const QVariant &v) {
+            switch (v.typeId()) {
+            case QMetaType::Double:
+                sqlite3_bind_double(stmt, at, v.toDouble());
+                break;
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+                sqlite3_bind_int64(stmt, at, v.toLongLong());
+                break;
+            default:
+                if (v.isNull()) {
+                    sqlite3_bind_null(stmt, at);
+                } else {
+                    const QByteArray text = v.toString().toUtf8();
+                    sqlite3_bind_text(stmt, at, text.constData(), int(text.size()),
+                                      SQLITE_TRANSIENT);
+                }
             }
-            exec(q);
+        };
+        const int count = lines.recordCount();
+        for (int i = 0; i < count; ++i) {
+            char key[16];
+            std::snprintf(key, sizeof key, "P%05d", i);
+            sqlite3_bind_text(stmt, 1, key, -1, SQLITE_TRANSIENT);
+            bind(2, lines.value(i, index[0]));
+            bind(3, lines.value(i, index[1]));
+            sqlite3_bind_text(stmt, 4, whenText.constData(), int(whenText.size()), SQLITE_STATIC);
+            for (int k = 2; k < 10; ++k)
+                bind(3 + k, lines.value(i, index[k]));
+            if (sqlite3_step(stmt) != SQLITE_DONE) {
+                const QString why = QString::fromUtf8(sqlite3_errmsg(db));
+                sqlite3_finalize(stmt);
+                throw DbError(why);
+            }
+            sqlite3_reset(stmt);
         }
+        sqlite3_finalize(stmt);
     });
     const double ms = t.nsecsElapsed() / 1e6;
     out = savedRows(c, QStringLiteral("PEER"));

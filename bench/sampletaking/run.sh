@@ -2,7 +2,8 @@
 # Sample taking against its peers on SQLite, each measurement in a fresh process, ours and the
 # peer alternating (see SampleTakingBench.cpp for the cases):
 #   save   - a new 500-line document saved through the entry window / the same rows inserted
-#            with one prepared statement in one transaction;          goal: within 2x
+#            with one statement prepared through SQLite's C interface, in one transaction;
+#                                                                       goal: within 2x
 #   scan   - one line scanned into a document of 500 lines (median of 100) / the product
 #            look-up alone;                                             goal: under 2 ms
 #   list   - 100,000 lines listed by date range in the list window / the procedure's rows
@@ -55,18 +56,21 @@ for case in ("save", "scan", "list", "filter"):
         print(f"{case}: outputs differ: ours {sorted(o)} peer {sorted(p)}", file=sys.stderr)
         failed = True
 goals = {
-    "save": ("a new 500-line document saved", "500 rows, one prepared INSERT, one transaction", "ratio", 2.0),
+    "save": ("a new 500-line document saved", "500 rows, one INSERT prepared through SQLite's C API, one transaction", "ratio", 2.0),
     "scan": ("one line scanned into 500 lines", "the product look-up alone", "ms", 2.0),
     "list": ("100,000 lines listed by date range", "the procedure's rows iterated (QSqlQuery)", "ratio", 1.5),
     "filter": ("one keystroke filtering 100,000 lines", "a loop testing every customer", "ms", 10.0),
 }
 print(f"SQLite, {runs} processes per side, medians in ms")
-print("| Case | Ours | Peer | Peer is | Ours / peer | Goal | Met |")
+print("| Case | Ours | Peer | Peer is | Ours / peer (paired) | Goal | Met |")
 print("|---|---|---|---|---|---|---|")
 for case, (what, peer, kind, goal) in goals.items():
     o = statistics.median(times[(case, "ours")])
     p = statistics.median(times[(case, "peer")])
-    ratio = o / p if p > 0 else float("inf")
+    # Ours and the peer ran one after the other in each round: the ratio is taken round by
+    # round, so that a burst of load falls on both sides, and its median given.
+    ratio = statistics.median(a / b if b > 0 else float("inf")
+                              for a, b in zip(times[(case, "ours")], times[(case, "peer")]))
     if kind == "ratio":
         goal_text, met = f"within {goal}x", ratio <= goal
     else:
