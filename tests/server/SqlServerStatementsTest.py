@@ -25,6 +25,12 @@ import subprocess
 import sys
 
 
+# Statements that SQLite and PostgreSQL get alike but SQL Server does not, because the code takes
+# another branch there: their opening words, and why.
+NOT_ON_SQL_SERVER = {
+}
+
+
 def fail(text):
     print("FAIL: " + text, file=sys.stderr)
     sys.exit(1)
@@ -128,7 +134,8 @@ def main():
                     with open(os.path.join(folder, name), encoding="utf-8") as f:
                         scripts += " " + blanks_as_one(f.read())
     every_engine = sorted(s for s, e in engines.items()
-                          if {"SQLite", "PostgreSQL"} <= e and blanks_as_one(s) not in scripts)
+                          if {"SQLite", "PostgreSQL"} <= e and blanks_as_one(s) not in scripts
+                          and not any(blanks_as_one(s).startswith(w) for w in NOT_ON_SQL_SERVER))
     if not every_engine:
         print("SKIP: no statement log in %s; scripts/test writes one while the other tests run"
               % log_folder)
@@ -145,7 +152,8 @@ def main():
     if bad:
         for sql in sorted(bad):
             print("unparsable as T-SQL:\n  " + as_tsql(sql).replace("\n", "\n  "), file=sys.stderr)
-        fail("%d of %d statements do not parse as T-SQL (each is a file in %s)"
+        fail("%d of %d statements do not parse as T-SQL (each is a file in %s); one that SQL "
+             "Server never gets belongs in NOT_ON_SQL_SERVER with the reason"
              % (len(bad), len(statements), os.path.join(work, "statements")))
 
     # Faults of SQL Server's grammar, each put among good statements, must be named.
