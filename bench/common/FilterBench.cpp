@@ -263,7 +263,9 @@ public:
     void setConditions(QVector<QPair<int, QString>> conditions)
     {
         m_conditions = std::move(conditions);
-        invalidateFilter();
+        // The whole mapping rebuilt at once, the proxy's fast path: invalidateFilter() removes
+        // and inserts the rows that changed a range at a time.
+        invalidate();
     }
 
 protected:
