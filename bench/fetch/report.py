@@ -38,7 +38,7 @@ def table(path, runs, load_before, load_after, cores):
     rows = parse(path)
     out = [f"{cores} cores; load average {load_before} before, {load_after} after; "
            f"{runs} processes per side and case, alternating; medians in ms.", "",
-           "| Engine | Work | Rows | ours | floor (C, typed) | ours / floor | CPU: ours, floor, ratio "
+           "| Engine | Work | Rows | ours | floor (C, typed) | ours / floor (paired) | CPU: ours, floor, ratio "
            "| checksums |",
            "|---|---|---:|---:|---:|---:|---|---|"]
     failed = []
@@ -56,13 +56,16 @@ def table(path, runs, load_before, load_after, cores):
                 failed.append(f"{engine} {case}: checksums {sorted(sums)}, rows {sorted(counts)}")
             o = statistics.median(float(kv[key]) for kv in ours)
             f = statistics.median(float(kv[key]) for kv in floor)
+            # The sides ran in alternating pairs: the ratio is taken pair by pair, its median
+            # given, so that a burst of load falls on both sides of each ratio.
+            ratio = statistics.median(float(a[key]) / float(b[key]) for a, b in zip(ours, floor))
             cpu = ""
             if key == "first_ms":
                 oc = statistics.median(float(kv["first_cpu_ms"]) for kv in ours)
                 fc = statistics.median(float(kv["first_cpu_ms"]) for kv in floor)
                 cpu = f"{fmt_ms(oc)}, {fmt_ms(fc)}, {oc / fc:.2f}x"
             out.append(f"| {ENGINES[engine]} | {title} | {int(next(iter(counts))):,} | "
-                       f"{fmt_ms(o)} | {fmt_ms(f)} | {o / f:.2f}x | {cpu} | "
+                       f"{fmt_ms(o)} | {fmt_ms(f)} | {ratio:.2f}x | {cpu} | "
                        f"{'equal' if same else 'DIFFER'} ({next(iter(sums))}) |")
             if case == "all":
                 memory.append((ENGINES[engine],
