@@ -181,65 +181,57 @@ INSTANTIATE_TEST_SUITE_P(Engines, SqliteTroubleTest, ::testing::Values(DbEngine:
                          engineParamName);
 
 // The item dictionary on a connection that does not open: the connection message, the
-// driver's reason in its detail (never the string or its password), and an empty list.
-TEST(DictionaryWithoutConnection, SaysSoInsteadOfAnEnglishErrorAndAnEmptyList)
-{
-    const QStringList strings{
-        QStringLiteral("Provider=SQLite;Data Source=/proc/vorn-nowhere/vorn.db"),
-        // A port that is not a number no longer falls back to 5432.
-        QStringLiteral("Provider=PostgreSQL;Data Source=127.0.0.1;Port=54x2;Initial "
-                       "Catalog=vorn;User ID=vorn;Password=secret"),
-        QStringLiteral("Provider=PostgreSQL;Data Source=127.0.0.1;Port=1;Initial Catalog=vorn;"
-                       "User ID=vorn;Password=secret"),
-    };
-    for (const QString &s : strings) {
-        SCOPED_TRACE(s.left(40).toStdString());
-        MessageRecorder messages;
-        TestContext session;
-        session.session.connectionString = s;
-        TfrmZDYHelp dialog(nullptr, session.over(nullptr));
-        dialog.FItemType = QStringLiteral("YPName");
-        dialog.FItemTitle = QStringLiteral("样品名称");
-        dialog.show();
-        ASSERT_EQ(messages.texts(), QStringList{QStringLiteral("数据库连接失败！")});
-        EXPECT_EQ(messages.last().title, QStringLiteral("错误"));
-        EXPECT_EQ(messages.last().icon, MsgIcon::Error);
-        EXPECT_FALSE(messages.last().detail.isEmpty());
-        EXPECT_FALSE(messages.last().detail.contains(QStringLiteral("secret")));
-        EXPECT_EQ(dialog.ClientDataSet1->recordCount(), 0);
-    }
-}
-
-// A database newer than the program is named as such in the dictionary's own message (not
-// "数据库连接失败！" with the reason hidden in the details), and nothing is listed or written.
-TEST(DictionaryWithoutConnection, ANewerDatabaseIsNamedInTheMessage)
+// driver's reason in its detail (never the string or its password), and an empty list. A
+// database newer than the program is named as such in the message itself (not "数据库连接失败！"
+// with the reason hidden in the details), and nothing is written to it.
+TEST(DictionaryWithoutConnection, SaysWhyInsteadOfAnEnglishErrorAndAnEmptyList)
 {
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("newer.db"));
-    const QString string = QStringLiteral("Provider=SQLite;Data Source=") + file;
+    const QString newer =
+        QStringLiteral("Provider=SQLite;Data Source=") + dir.filePath(QStringLiteral("newer.db"));
     installEngineSetup();
     {
         Connection made;
-        ASSERT_TRUE(made.open(string));
+        ASSERT_TRUE(made.open(newer));
         made.exec(QStringLiteral("update SY_Version set Version = 2"));
     }
-    QFile db(file);
+    QFile db(dir.filePath(QStringLiteral("newer.db")));
     ASSERT_TRUE(db.open(QIODevice::ReadOnly));
     const QByteArray before = db.readAll();
     db.close();
 
-    MessageRecorder messages;
-    TestContext session;
-    session.session.connectionString = string;
+    const QString failed = QStringLiteral("数据库连接失败！");
+    const struct
     {
+        QString string;
+        QString message;
+    } cases[] = {
+        {QStringLiteral("Provider=SQLite;Data Source=/proc/vorn-nowhere/vorn.db"), failed},
+        // A port that is not a number no longer falls back to 5432.
+        {QStringLiteral("Provider=PostgreSQL;Data Source=127.0.0.1;Port=54x2;Initial "
+                        "Catalog=vorn;User ID=vorn;Password=secret"),
+         failed},
+        {QStringLiteral("Provider=PostgreSQL;Data Source=127.0.0.1;Port=1;Initial Catalog=vorn;"
+                        "User ID=vorn;Password=secret"),
+         failed},
+        {newer, QStringLiteral("数据库版本高于本程序（数据库 2，本程序 1），请升级本程序。")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.string.left(40).toStdString());
+        MessageRecorder messages;
+        TestContext session;
+        session.session.connectionString = c.string;
         TfrmZDYHelp dialog(nullptr, session.over(nullptr));
         dialog.FItemType = QStringLiteral("YPName");
         dialog.FItemTitle = QStringLiteral("样品名称");
         dialog.show();
-        ASSERT_EQ(messages.texts(),
-                  QStringList{QStringLiteral(
-                      "数据库版本高于本程序（数据库 2，本程序 1），请升级本程序。")});
+        ASSERT_EQ(messages.texts(), QStringList{c.message});
         EXPECT_EQ(messages.last().title, QStringLiteral("错误"));
+        EXPECT_EQ(messages.last().icon, MsgIcon::Error);
+        if (c.message == failed) {
+            EXPECT_FALSE(messages.last().detail.isEmpty());
+        }
+        EXPECT_FALSE(messages.last().detail.contains(QStringLiteral("secret")));
         EXPECT_EQ(dialog.ClientDataSet1->recordCount(), 0);
     }
     ASSERT_TRUE(db.open(QIODevice::ReadOnly));
