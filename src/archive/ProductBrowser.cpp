@@ -3,6 +3,7 @@
 #include "PictureDownload.h"
 #include "PictureStore.h"
 #include "PictureUpload.h"
+#include "ProductGridColumns.h"
 #include "TfrmCPAdd.h"
 #include "TfrmFileUp.h"
 #include "TfrmSLT.h"
@@ -12,6 +13,7 @@
 #include "common/PanelFilter.h"
 #include "common/QrPicture.h"
 #include "common/WorkingDataset.h"
+#include "platform/db/FilterText.h"
 #include "platform/db/Query.h"
 #include "platform/ui/DataTree.h"
 #include "platform/ui/GridColumn.h"
@@ -66,13 +68,6 @@ ProductBrowser::ProductBrowser(QWidget *owner, const ModuleContext &context, Opt
     ADOQueryMain->setReadOnly(true);
     CDS_Main->setObjectName(QStringLiteral("CDS_Main"));
     build();
-}
-
-ProductBrowser::~ProductBrowser()
-{
-    // The views go before the datasets they show.
-    delete cxGrid1;
-    delete cxDBTreeList1;
 }
 
 void ProductBrowser::build()
@@ -220,24 +215,23 @@ void ProductBrowser::buildSearchPanel()
 
 void ProductBrowser::buildGrid()
 {
-    cxGrid1 = new DataGrid(Panel3);
-    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
-    cxGrid1->view()->setObjectName(QStringLiteral("Tv1"));
-    cxGrid1->setDataSet(CDS_Main);
-    cxGrid1->setEditable(true);
-    cxGrid1->setRowSelect(true);
+    cxGrid1 = createGrid(Panel3, QStringLiteral("cxGrid1"), QStringLiteral("Tv1"), CDS_Main,
+                         GridUse::Ticks);
     cxGrid1->setSelectionStyle(context().styles().SHuangSe);
-    cxGrid1->setHeaderStyle(context().styles().Default);
-    watchGrid(cxGrid1);
     cxGrid1->setHeaderMenuEnabled(m_options.headerMenu);
     for (const Column &def : m_options.columns) {
-        GridColumn *col = cxGrid1->addColumn(def.name, def.field, def.caption);
-        col->setVisible(!def.hidden);
-        col->setHiddenFromChooser(!def.offered);
+        const QString name = QString::fromLatin1(def.name), field = QString::fromLatin1(def.field);
+        if (ProductFields::find(field))
+            addProductColumn(cxGrid1, m_options.view, name, field);
+        else if (field == u"SSel")
+            cxGrid1->addColumn(name, field, QStringLiteral("选择"));
+        else
+            cxGrid1->addColumn(name, field, QStringLiteral("类型"));
     }
-    cxGrid1->column(QStringLiteral("v1Column19"))->setEditor(GridColumn::Editor::CheckBox);
-    cxGrid1->column(QStringLiteral("v1Column19"))->setWidth(40);
-    GridColumn *pictures = cxGrid1->column(QStringLiteral("v1Column14"));
+    GridColumn *ticks = cxGrid1->column(QStringLiteral("SSel"));
+    ticks->setEditor(GridColumn::Editor::CheckBox);
+    ticks->setWidth(40);
+    GridColumn *pictures = cxGrid1->column(QStringLiteral("TPFlag"));
     pictures->setEditor(GridColumn::Editor::CheckBox);
     pictures->setReadOnly(true);
     connect(cxGrid1, &DataGrid::keyPressed, this, [this](QKeyEvent *event) {
@@ -400,9 +394,7 @@ void ProductBrowser::CYIDKeyPress()
             return;
         if (ADOQueryMain->isOpen()) {
             ApplyDatasetFilter(*ADOQueryMain,
-                               QStringLiteral(" CYID='") +
-                                   QString(code).replace(QLatin1Char('\''), QStringLiteral("''")) +
-                                   QStringLiteral("' "));
+                               FilterText::allOf().equals(QStringLiteral("CYID"), code).text());
             rebuildProducts();
         }
         CYID->clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProductFields.h"
 #include "ProductStore.h"
 #include "common/EntryMode.h"
 #include "common/LabelRun.h"
@@ -39,13 +40,12 @@ public:
         QString name; // the result column the box filters
         int tag;      // 2: contains every word; 3: the scan box; 0: no filter
     };
+    // A column of the grid and the field it shows: a product's field as the catalogue shows
+    // it in the window's view, or one of the list's own (选择, 类型).
     struct Column
     {
-        QString name;
-        QString caption;
-        QString field;
-        bool hidden = false;
-        bool offered = true; // offered in the column chooser
+        const char *name;
+        const char *field;
     };
     struct Button
     {
@@ -72,6 +72,7 @@ public:
         QList<Button> buttons;
         QList<Box> boxes;
         int boxesPerRow = 5;
+        ProductView view = ProductView::Archive;
         QList<Column> columns;
         bool emptyListAtShow = true;    // bound to every column at once; else nothing fetched
         bool countPrices = true;        // priced and unpriced samples after fetches and filters
@@ -83,7 +84,6 @@ public:
     };
 
     ProductBrowser(QWidget *owner, const ModuleContext &context, Options options);
-    ~ProductBrowser() override;
 
     void LoadCategoryTree();
     void LoadCategoryProducts();

@@ -1,5 +1,7 @@
 #include "ProductImportFields.h"
 
+#include "ProductFields.h"
+
 #include <QHash>
 
 namespace vorn::ProductImportFields {
@@ -25,52 +27,32 @@ QString key(const QString &text)
 
 QList<ImportField> makeFields()
 {
-    using K = ImportField::Kind;
-    auto f = [](const char *field, const char *caption, K kind = K::Text,
-                std::initializer_list<const char *> aliases = {}) {
-        ImportField x{QString::fromLatin1(field), QString::fromUtf8(caption), kind, {}};
-        for (const char *a : aliases)
-            x.aliases << QString::fromUtf8(a);
-        return x;
-    };
-    return {
-        f("CYNo", "产品编号"),
-        f("CYType", "类别", K::Category,
-          {"类型", "产品类别", "类别名称", "类别编号", "CPName", "CPID"}),
-        f("DefStr2", "库位放置", K::Text, {"库位位置"}),
-        f("CYName", "常规品名", K::Text, {"中文名称"}),
-        f("CYEName", "英文名称"),
-        f("CYSpec", "坯布规格"),
-        f("CYCF", "中文成分"),
-        f("CYECF", "成分", K::Text, {"英文成分"}),
-        f("CYMF", "门幅", K::Width),
-        f("CYKZ", "克重", K::Weight),
-        f("CYColor", "中文颜色"),
-        f("CYColorEng", "英文颜色"),
-        f("CYHX", "花型"),
-        f("CYPriceKg", "公斤价", K::Number),
-        f("PBMF", "坯布门幅", K::Width),
-        f("PBKZ", "坯布克重", K::Weight),
-        f("defstr1", "老编号"),
-        f("defstr3", "密度", K::Text, {"坯布密度"}),
-        f("defstr4", "经纬捻度"),
-        f("defstr5", "数量"),
-        f("defnote3", "订单来源"),
-        f("defnote4", "普通来源(工厂)", K::Text, {"普通来源"}),
-        f("Price1", "缩率", K::Number),
-        f("Price6", "价格", K::Number),
-        f("Price2", "坯布费", K::Number),
-        f("Price3", "染费", K::Number),
-        f("Price4", "FOB运费+包装", K::Number),
-        f("Price5", "后加工费用", K::Number, {"后加工费"}),
-        f("Price7", "报价", K::Number),
-        f("defstr6", "供应商编号"),
-        f("defstr7", "供应商"),
-        f("defstr8", "原料组成"),
-        f("defnote5", "纱支"),
-        f("DefStr9", "上机规格"),
-        f("CYNote", "备注"),
-    };
+    // The typed fields under the entry dialog's captions, found also by the other windows'
+    // captions, and the category, found by any word a user may head it with.
+    QList<ImportField> out;
+    for (const ProductField &f : ProductFields::all()) {
+        if (f.kind == ProductField::Kind::Category) {
+            out.append(
+                {f.field,
+                 f.caption,
+                 ImportField::Kind::Category,
+                 {QStringLiteral("类型"), QStringLiteral("产品类别"), QStringLiteral("类别名称"),
+                  QStringLiteral("类别编号"), QStringLiteral("CPName"), QStringLiteral("CPID")}});
+            continue;
+        }
+        if (!f.isTyped())
+            continue;
+        ImportField::Kind kind = ImportField::Kind::Text;
+        if (f.kind == ProductField::Kind::Width)
+            kind = ImportField::Kind::Width;
+        else if (f.kind == ProductField::Kind::Weight)
+            kind = ImportField::Kind::Weight;
+        else if (f.kind == ProductField::Kind::Number)
+            kind = ImportField::Kind::Number;
+        out.append({f.field, ProductFields::column(ProductView::Entry, f.field).caption, kind,
+                    ProductFields::otherCaptions(f, ProductView::Entry)});
+    }
+    return out;
 }
 
 } // namespace

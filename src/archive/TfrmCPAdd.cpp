@@ -1,5 +1,6 @@
 #include "TfrmCPAdd.h"
 
+#include "ProductGridColumns.h"
 #include "ProductUnits.h"
 #include "common/CopyColumns.h"
 #include "common/FailureMessages.h"
@@ -34,55 +35,26 @@ ColumnCapacity capacityOf(const QString &field)
     return Schema::capacity(QStringLiteral("CP_YDang"), field);
 }
 
+// The product's columns in their default order, each showing its field as the catalogue
+// shows it in the entry; every one is saved back (tag 3).
 struct ColumnDef
 {
     const char *name;
-    const char *caption;
     const char *field;
-    GridColumn::Editor editor;
-    bool hidden;
 };
-
-// The product's columns in their default order; every one is saved back (tag 3).
-constexpr GridColumn::Editor Text = GridColumn::Editor::Text;
-constexpr GridColumn::Editor Money = GridColumn::Editor::Currency;
-constexpr GridColumn::Editor Button = GridColumn::Editor::ButtonEdit;
 const ColumnDef kColumns[] = {
-    {"v1Column1", "产品编号", "CYNo", Text, false},
-    {"v1Column13", "库位放置", "DefStr2", Text, false},
-    {"v1Column2", "常规品名", "CYName", Button, false},
-    {"v1Column3", "英文名称", "CYEName", Text, false},
-    {"v1Column4", "坯布规格", "CYSpec", Text, false},
-    {"v1Column5", "中文成分", "CYCF", Text, false},
-    {"v1Column6", "成分", "CYECF", Text, false},
-    {"v1Column7", "门幅", "CYMF", Text, false},
-    {"v1Column8", "克重", "CYKZ", Text, false},
-    {"v1Column9", "中文颜色", "CYColor", Text, false},
-    {"v1Column41", "英文颜色", "CYColorEng", Text, false},
-    {"v1Column14", "花型", "CYHX", Text, false},
-    {"v1Column20", "公斤价", "CYPriceKg", Text, true},
-    {"v1Column10", "米价", "CYPriceM", Text, true},
-    {"v1Column30", "坯布门幅", "PBMF", Text, false},
-    {"v1Column31", "坯布克重", "PBKZ", Text, false},
-    {"v1Column12", "老编号", "defstr1", Text, false},
-    {"v1Column15", "密度", "defstr3", Text, false},
-    {"v1Column16", "经纬捻度", "defstr4", Text, false},
-    {"v1Column17", "数量", "defstr5", Text, false},
-    {"v1Column21", "订单来源", "defnote3", Text, false},
-    {"v1Column22", "普通来源(工厂)", "defnote4", Text, false},
-    {"v1Column23", "缩率", "Price1", Money, false},
-    {"v1Column28", "价格", "Price6", Money, false},
-    {"v1Column24", "坯布费", "Price2", Money, false},
-    {"v1Column25", "染费", "Price3", Money, false},
-    {"v1Column26", "FOB运费+包装", "Price4", Money, false},
-    {"v1Column27", "后加工费用", "Price5", Money, false},
-    {"v1Column29", "报价", "Price7", Money, true},
-    {"v1Column19", "供应商编号", "defstr6", Text, false},
-    {"v1Column32", "供应商", "defstr7", Text, false},
-    {"v1Column33", "原料组成", "defstr8", Text, false},
-    {"v1Column18", "纱支", "defnote5", Text, false},
-    {"v1Column34", "上机规格", "DefStr9", Text, false},
-    {"v1Column11", "备注", "CYNote", Text, false},
+    {"v1Column1", "CYNo"},       {"v1Column13", "DefStr2"},    {"v1Column2", "CYName"},
+    {"v1Column3", "CYEName"},    {"v1Column4", "CYSpec"},      {"v1Column5", "CYCF"},
+    {"v1Column6", "CYECF"},      {"v1Column7", "CYMF"},        {"v1Column8", "CYKZ"},
+    {"v1Column9", "CYColor"},    {"v1Column41", "CYColorEng"}, {"v1Column14", "CYHX"},
+    {"v1Column20", "CYPriceKg"}, {"v1Column10", "CYPriceM"},   {"v1Column30", "PBMF"},
+    {"v1Column31", "PBKZ"},      {"v1Column12", "defstr1"},    {"v1Column15", "defstr3"},
+    {"v1Column16", "defstr4"},   {"v1Column17", "defstr5"},    {"v1Column21", "defnote3"},
+    {"v1Column22", "defnote4"},  {"v1Column23", "Price1"},     {"v1Column28", "Price6"},
+    {"v1Column24", "Price2"},    {"v1Column25", "Price3"},     {"v1Column26", "Price4"},
+    {"v1Column27", "Price5"},    {"v1Column29", "Price7"},     {"v1Column19", "defstr6"},
+    {"v1Column32", "defstr7"},   {"v1Column33", "defstr8"},    {"v1Column18", "defnote5"},
+    {"v1Column34", "DefStr9"},   {"v1Column11", "CYNote"},
 };
 
 } // namespace
@@ -102,11 +74,6 @@ TfrmCPAdd::TfrmCPAdd(QWidget *owner, const ModuleContext &context)
         setGeometry(screen->availableGeometry());
 }
 
-TfrmCPAdd::~TfrmCPAdd()
-{
-    delete cxGrid1;
-}
-
 void TfrmCPAdd::build()
 {
     auto *layout = new QVBoxLayout(this);
@@ -123,15 +90,8 @@ void TfrmCPAdd::build()
     connect(CheckBox1, &QCheckBox::toggled, this, handler([this] { CheckBox1Click(); }));
     layout->addWidget(ToolBar1);
 
-    cxGrid1 = new DataGrid(this);
-    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
-    cxGrid1->view()->setObjectName(QStringLiteral("Tv1"));
-    cxGrid1->setDataSet(CDS_Sub);
-    cxGrid1->setEditable(true);
-    cxGrid1->setRowSelect(false);
-    cxGrid1->setEnterMovesToNextCell(true);
-    cxGrid1->setHeaderStyle(context().styles().Default);
-    watchGrid(cxGrid1);
+    cxGrid1 =
+        createGrid(this, QStringLiteral("cxGrid1"), QStringLiteral("Tv1"), CDS_Sub, GridUse::Entry);
     addColumns();
     layout->addWidget(cxGrid1, 1);
 }
@@ -140,16 +100,16 @@ void TfrmCPAdd::addColumns()
 {
     for (const ColumnDef &def : kColumns) {
         GridColumn *col =
-            cxGrid1->addColumn(QString::fromLatin1(def.name), QString::fromLatin1(def.field),
-                               QString::fromUtf8(def.caption));
+            addProductColumn(cxGrid1, ProductView::Entry, QString::fromLatin1(def.name),
+                             QString::fromLatin1(def.field));
         col->setTag(3);
-        col->setEditor(def.editor);
+        // Prices are typed with the currency editor, to the picture they are shown with.
+        if (!col->displayFormat().isEmpty())
+            col->setEditor(GridColumn::Editor::Currency);
         // Every cell takes what its column holds, on every engine alike.
         col->setCapacity(capacityOf(col->fieldName()));
-        if (def.editor == Money)
-            col->setDisplayFormat(QStringLiteral("0.##"));
-        col->setVisible(!def.hidden);
     }
+    cxGrid1->column(QStringLiteral("v1Column2"))->setEditor(GridColumn::Editor::ButtonEdit);
     auto onText = [this](const char *column, void (TfrmCPAdd::*member)(const QString &)) {
         connect(cxGrid1->column(QString::fromLatin1(column)), &GridColumn::editValueChanged, this,
                 [this, member](const QString &text) {

@@ -24,7 +24,6 @@ class TfrmCPAdd : public ModuleDialog
     Q_OBJECT
 public:
     TfrmCPAdd(QWidget *owner, const ModuleContext &context);
-    ~TfrmCPAdd() override;
 
     // Inputs, set before the dialog is shown.
     QString FKeyCYID;                     // the product to edit or to copy; empty for a new product

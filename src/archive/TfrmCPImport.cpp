@@ -43,10 +43,8 @@ TfrmCPImport::TfrmCPImport(QWidget *owner, const ModuleContext &context)
     resize(1200, 760);
 }
 
-TfrmCPImport::~TfrmCPImport()
-{
-    delete cxGrid1;
-}
+// Out of line: the sheet reader is known here.
+TfrmCPImport::~TfrmCPImport() = default;
 
 void TfrmCPImport::build()
 {
@@ -102,13 +100,8 @@ void TfrmCPImport::build()
         {QStringLiteral("文件中的列"), QStringLiteral("对应字段")});
     MappingTable->verticalHeader()->hide();
     MappingTable->horizontalHeader()->setStretchLastSection(true);
-    cxGrid1 = new DataGrid(split);
-    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
-    cxGrid1->view()->setObjectName(QStringLiteral("Tv1"));
-    cxGrid1->setDataSet(m_rows);
-    cxGrid1->setEditable(false);
-    cxGrid1->setRowSelect(true);
-    cxGrid1->setHeaderStyle(context().styles().Default);
+    cxGrid1 =
+        createGrid(split, QStringLiteral("cxGrid1"), QStringLiteral("Tv1"), m_rows, GridUse::List);
     // The row's number, its fate and why, then every field (shown when the file fills it).
     cxGrid1->addColumn(QStringLiteral("RowNo"), QStringLiteral("RowNo"), QStringLiteral("行号"))
         ->setWidth(50);

@@ -4,6 +4,7 @@
 #include "FormKit.h"
 #include "ModuleContext.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/GridView.h"
 #include "platform/ui/Messages.h"
 
 #include <QDialog>
@@ -71,13 +72,43 @@ protected:
                                   std::move(onClick));
     }
 
+    // What a grid of a window is for.
+    enum class GridUse {
+        List,  // whole rows are selected; nothing is typed
+        Ticks, // whole rows are selected; check boxes and cells take what is typed
+        Cells, // single cells are selected and typed into
+        Entry, // single cells are typed into, and Enter goes on to the next cell
+    };
+
+    // A grid of the window over `rows`, its view named as the form names it ("Tv1"), headers in
+    // the session's header style, and a value typed that its column cannot hold told to the
+    // user. It lives in the widget tree: the datasets it shows may go before it.
+    DataGrid *createGrid(QWidget *parent, const QString &name, const QString &viewName,
+                         DataSet *rows, GridUse use)
+    {
+        auto *grid = new DataGrid(parent);
+        grid->setObjectName(name);
+        grid->view()->setObjectName(viewName);
+        grid->setDataSet(rows);
+        grid->setEditable(use != GridUse::List);
+        grid->setRowSelect(use == GridUse::List || use == GridUse::Ticks);
+        grid->setEnterMovesToNextCell(use == GridUse::Entry);
+        grid->setHeaderStyle(m_context.styles().Default);
+        watchGrid(grid);
+        return grid;
+    }
+
     // A value typed into a grid cell that its column cannot hold is told to the user.
     void watchGrid(DataGrid *grid)
     {
-        QObject::connect(grid, &DataGrid::cellRejected, this,
-                         [](GridColumn *, const QString &error) {
-                             Messages::error(QStringLiteral("错误"), error);
-                         });
+        QObject::connect(
+            grid, &DataGrid::cellRejected, this,
+            [this](GridColumn *column, const QString &error) { tellCellRefusal(column, error); });
+    }
+    // How a refused cell is told; a window whose refusals are its own rules tells them so.
+    virtual void tellCellRefusal(GridColumn *, const QString &error)
+    {
+        Messages::error(QStringLiteral("错误"), error);
     }
 
 private:

@@ -57,12 +57,6 @@ TfrmYPCR::TfrmYPCR(QWidget *owner, const ModuleContext &context)
     build();
 }
 
-TfrmYPCR::~TfrmYPCR()
-{
-    // The grid goes before the dataset it shows.
-    delete cxGrid2;
-}
-
 void TfrmYPCR::build()
 {
     auto *layout = new QVBoxLayout(this);
@@ -124,13 +118,8 @@ void TfrmYPCR::build()
 
 void TfrmYPCR::buildGrid()
 {
-    cxGrid2 = new DataGrid(this);
-    cxGrid2->setObjectName(QStringLiteral("cxGrid2"));
-    cxGrid2->view()->setObjectName(QStringLiteral("Tv2"));
-    cxGrid2->setDataSet(CDS_HZ);
-    cxGrid2->setEditable(true);
-    cxGrid2->setRowSelect(false);
-    cxGrid2->setHeaderStyle(context().styles().Default);
+    cxGrid2 =
+        createGrid(this, QStringLiteral("cxGrid2"), QStringLiteral("Tv2"), CDS_HZ, GridUse::Cells);
     cxGrid2->setFooterVisible(true);
     cxGridDBColumn1 = cxGrid2->addColumn(QStringLiteral("cxGridDBColumn1"),
                                          QStringLiteral("CRTime"), QStringLiteral("入库日期"));
@@ -164,12 +153,15 @@ void TfrmYPCR::buildGrid()
     cxGridDBColumn5->setCheck([this](const QString &text) {
         return StockStore::readQuantity(text, cxGridDBColumn5->caption()).refusal;
     });
-    connect(cxGrid2, &DataGrid::cellRejected, this, [this](GridColumn *column, const QString &e) {
-        if (column == cxGridDBColumn5)
-            warn(e);
-        else
-            Messages::error(QStringLiteral("错误"), e);
-    });
+}
+
+void TfrmYPCR::tellCellRefusal(GridColumn *column, const QString &error)
+{
+    // A refused quantity is the stock's rule, not a fault.
+    if (column == cxGridDBColumn5)
+        warn(error);
+    else
+        ModuleDialog::tellCellRefusal(column, error);
 }
 
 QToolButton *TfrmYPCR::button(const QString &name) const

@@ -28,7 +28,6 @@ class TfrmYPCR : public ModuleDialog
     Q_OBJECT
 public:
     TfrmYPCR(QWidget *owner, const ModuleContext &context);
-    ~TfrmYPCR() override;
 
     // Inputs, set before anything else.
     QString FSampleID; // CYID of the sample
@@ -60,6 +59,9 @@ public:
     QDateEdit *beginDate() const { return begdate; }
     QDateEdit *endDate() const { return Enddate; }
     QToolButton *button(const QString &name) const;
+
+protected:
+    void tellCellRefusal(GridColumn *column, const QString &error) override;
 
 private:
     void build();

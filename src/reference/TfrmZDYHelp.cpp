@@ -7,6 +7,7 @@
 #include "common/WorkingDataset.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/FilterText.h"
 #include "platform/db/Query.h"
 #include "platform/pinyin/PinyinInitials.h"
 #include "platform/ui/GridColumn.h"
@@ -26,12 +27,6 @@
 namespace vorn {
 
 namespace {
-
-// Search text goes into a like pattern between quotes; an inner quote is doubled.
-QString quoted(const QString &text)
-{
-    return QString(text).replace(QLatin1Char('\''), QStringLiteral("''"));
-}
 
 // A connection of the dialog's own, opened before the store and the queries are made on it.
 std::unique_ptr<Connection> openOwnConnection(const QString &connectionString, QString *why)
@@ -66,8 +61,7 @@ TfrmZDYHelp::TfrmZDYHelp(QWidget *owner, const ModuleContext &context)
 
 TfrmZDYHelp::~TfrmZDYHelp()
 {
-    // The grid and the queries go before the connection they use.
-    delete cxGrid1;
+    // The query goes before the connection it uses.
     delete ADOQueryMain;
 }
 
@@ -206,15 +200,15 @@ void TfrmZDYHelp::LoadItems()
 
 void TfrmZDYHelp::ZDYNameChange()
 {
-    // A typed "_" is that character; "%" matches any run of characters.
-    const QString t = quoted(likeLiteral(ZDYName->text().trimmed()));
-    QString filter;
+    // The name, the note or the pinyin initials hold what was typed.
+    const QString t = ZDYName->text().trimmed();
+    FilterText filter = FilterText::anyOf();
     if (!t.isEmpty())
-        filter = QStringLiteral(" zdyname like '%") + t + QStringLiteral("%'") +
-                 QStringLiteral(" or Note like '%") + t + QStringLiteral("%'") +
-                 QStringLiteral(" or ZJM like '%") + t + QStringLiteral("%'");
+        filter.contains(QStringLiteral("zdyname"), t)
+            .contains(QStringLiteral("Note"), t)
+            .contains(QStringLiteral("ZJM"), t);
     if (ADOQueryMain->isOpen()) {
-        ApplyDatasetFilter(*ADOQueryMain, filter);
+        ApplyDatasetFilter(*ADOQueryMain, filter.text());
         CreateWorkingDataset10(*ADOQueryMain, *ClientDataSet1);
         FillWorkingDataset10(*ADOQueryMain, *ClientDataSet1);
     }

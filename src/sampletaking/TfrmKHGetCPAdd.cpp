@@ -2,6 +2,7 @@
 
 #include "CheckedCellDelegate.h"
 #include "SamplePricing.h"
+#include "archive/ProductGridColumns.h"
 #include "common/CopyColumns.h"
 #include "common/FailureMessages.h"
 #include "common/GridLayout.h"
@@ -43,30 +44,31 @@ const QStringList &priceTypes()
 struct ColumnDef
 {
     const char *name;
-    const char *caption; // empty: the header shows the field's name
     const char *field;
     int tag;
+    const char *caption = ""; // the line's own columns; empty: the header shows the field's name
 };
 
-// Tag 1: the product's description, not focusable; tag 3: saved with the line.
+// Tag 1: the product's description as the catalogue shows it, not focusable; tag 3: the
+// line's own, saved with it.
 const ColumnDef kColumns[] = {
-    {"v1Column1", "产品编号", "CYNo", 1},
-    {"v1Column2", "中文名称", "CYName", 1},
-    {"v1Column3", "英文名称", "CYEName", 1},
-    {"v1Column4", "规格", "CYSpec", 1},
-    {"v1Column5", "中文成分", "CYCF", 1},
-    {"v1Column6", "英文成分", "CYECF", 1},
-    {"v1Column7", "门幅", "CYMF", 1},
-    {"v1Column8", "克重", "CYKZ", 1},
-    {"v1Column9", "中文颜色", "CYColor", 1},
-    {"v1Column10", "英文颜色", "CYColorEng", 0},
-    {"v1Column11", "价格类型", "PriceType", 3},
-    {"v1Column12", "", "CIF", 3},
-    {"v1Column13", "汇率", "HuiLv", 3},
-    {"v1Column14", "系数", "LiRunLv", 3},
-    {"v1Column15", "人民币价格", "RMBPrice", 3},
-    {"v1Column16", "美金价格", "USDPrice", 3},
-    {"v1Column17", "备注", "CKNote", 3},
+    {"v1Column1", "CYNo", 1},
+    {"v1Column2", "CYName", 1},
+    {"v1Column3", "CYEName", 1},
+    {"v1Column4", "CYSpec", 1},
+    {"v1Column5", "CYCF", 1},
+    {"v1Column6", "CYECF", 1},
+    {"v1Column7", "CYMF", 1},
+    {"v1Column8", "CYKZ", 1},
+    {"v1Column9", "CYColor", 1},
+    {"v1Column10", "CYColorEng", 0},
+    {"v1Column11", "PriceType", 3, "价格类型"},
+    {"v1Column12", "CIF", 3},
+    {"v1Column13", "HuiLv", 3, "汇率"},
+    {"v1Column14", "LiRunLv", 3, "系数"},
+    {"v1Column15", "RMBPrice", 3, "人民币价格"},
+    {"v1Column16", "USDPrice", 3, "美金价格"},
+    {"v1Column17", "CKNote", 3, "备注"},
 };
 
 ColumnCapacity capacityOf(const QString &field)
@@ -116,11 +118,6 @@ TfrmKHGetCPAdd::TfrmKHGetCPAdd(QWidget *owner, const ModuleContext &context)
     ADOQueryTemp->setReadOnly(true);
     build();
     resize(1180, 640);
-}
-
-TfrmKHGetCPAdd::~TfrmKHGetCPAdd()
-{
-    delete cxGrid1;
 }
 
 void TfrmKHGetCPAdd::build()
@@ -204,19 +201,13 @@ void TfrmKHGetCPAdd::buildHeader()
 
 void TfrmKHGetCPAdd::buildGrid()
 {
-    cxGrid1 = new DataGrid(this);
-    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
-    cxGrid1->view()->setObjectName(QStringLiteral("Tv1"));
-    cxGrid1->setDataSet(CDS_Sub);
-    cxGrid1->setEditable(true);
-    cxGrid1->setRowSelect(false);
-    cxGrid1->setEnterMovesToNextCell(true);
-    cxGrid1->setHeaderStyle(context().styles().Default);
-    watchGrid(cxGrid1);
+    cxGrid1 =
+        createGrid(this, QStringLiteral("cxGrid1"), QStringLiteral("Tv1"), CDS_Sub, GridUse::Entry);
     for (const ColumnDef &def : kColumns) {
-        GridColumn *col =
-            cxGrid1->addColumn(QString::fromLatin1(def.name), QString::fromLatin1(def.field),
-                               QString::fromUtf8(def.caption));
+        const QString name = QString::fromLatin1(def.name), field = QString::fromLatin1(def.field);
+        GridColumn *col = ProductFields::find(field)
+                              ? addProductColumn(cxGrid1, ProductView::SampleTaking, name, field)
+                              : cxGrid1->addColumn(name, field, QString::fromUtf8(def.caption));
         col->setTag(def.tag);
         if (def.tag == 1)
             col->setFocusable(false);

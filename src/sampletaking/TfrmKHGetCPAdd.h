@@ -33,7 +33,6 @@ class TfrmKHGetCPAdd : public ModuleDialog
     Q_OBJECT
 public:
     TfrmKHGetCPAdd(QWidget *owner, const ModuleContext &context);
-    ~TfrmKHGetCPAdd() override;
 
     // Inputs, set before the window is shown.
     QString FKeyCKNO;                     // the document to open; empty for a new document

@@ -2,6 +2,7 @@
 
 #include "TfrmKHGetCPAdd.h"
 #include "archive/PictureDownload.h"
+#include "archive/ProductGridColumns.h"
 #include "archive/TfrmFileUp.h"
 #include "common/FailureMessages.h"
 #include "common/GridExport.h"
@@ -42,22 +43,33 @@ const QString &layoutName()
 struct ColumnDef
 {
     const char *name;
-    const char *caption; // empty: the header shows the field's name
     const char *field;
+    const char *caption = ""; // the line's own columns; empty: the header shows the field's name
 };
 
+// The document and its line around the product's description as the catalogue shows it.
 const ColumnDef kColumns[] = {
-    {"v1Column1", "拿样编号", "CKNO"},        {"v1Column2", "客户", "KHName"},
-    {"v1Column3", "业务员", "CKYwy"},         {"v1Column4", "拿样时间", "CKDate"},
-    {"v1Column5", "样品类别", "CPName"},      {"v1Column6", "产品编号", "CYNo"},
-    {"v1Column7", "中文名称", "CYName"},      {"v1Column8", "英文名称", "CYEName"},
-    {"v1Column9", "规格", "CYSpec"},          {"v1Column10", "中文成分", "CYCF"},
-    {"v1Column11", "英文成分", "CYECF"},      {"v1Column12", "门幅", "CYMF"},
-    {"v1Column13", "克重", "CYKZ"},           {"v1Column14", "中文颜色", "CYColor"},
-    {"v1Column15", "英文颜色", "CYColorEng"}, {"v1Column16", "人民币价格", "RMBPrice"},
-    {"v1Column17", "美金价格", "USDPrice"},   {"v1Column18", "汇率", "HuiLv"},
-    {"v1Column19", "系数", "LiRunLv"},        {"v1Column20", "", "CIF"},
-    {"v1Column21", "备注", "CKNote"},
+    {"v1Column1", "CKNO", "拿样编号"},
+    {"v1Column2", "KHName", "客户"},
+    {"v1Column3", "CKYwy", "业务员"},
+    {"v1Column4", "CKDate", "拿样时间"},
+    {"v1Column5", "CPName", "样品类别"},
+    {"v1Column6", "CYNo"},
+    {"v1Column7", "CYName"},
+    {"v1Column8", "CYEName"},
+    {"v1Column9", "CYSpec"},
+    {"v1Column10", "CYCF"},
+    {"v1Column11", "CYECF"},
+    {"v1Column12", "CYMF"},
+    {"v1Column13", "CYKZ"},
+    {"v1Column14", "CYColor"},
+    {"v1Column15", "CYColorEng"},
+    {"v1Column16", "RMBPrice", "人民币价格"},
+    {"v1Column17", "USDPrice", "美金价格"},
+    {"v1Column18", "HuiLv", "汇率"},
+    {"v1Column19", "LiRunLv", "系数"},
+    {"v1Column20", "CIF"},
+    {"v1Column21", "CKNote", "备注"},
 };
 
 } // namespace
@@ -80,12 +92,6 @@ TfrmKHGetCPManage::TfrmKHGetCPManage(QWidget *owner, const ModuleContext &contex
     ADOQueryPrint->setObjectName(QStringLiteral("ADOQueryPrint"));
     ADOQueryPrint->setReadOnly(true);
     build();
-}
-
-TfrmKHGetCPManage::~TfrmKHGetCPManage()
-{
-    // The view goes before the dataset it shows.
-    delete cxGrid1;
 }
 
 void TfrmKHGetCPManage::build()
@@ -214,17 +220,16 @@ void TfrmKHGetCPManage::buildSearchPanel()
 
 void TfrmKHGetCPManage::buildGrid()
 {
-    cxGrid1 = new DataGrid(this);
-    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
-    cxGrid1->view()->setObjectName(QStringLiteral("Tv1"));
-    cxGrid1->setDataSet(CDS_Main);
-    cxGrid1->setEditable(false);
-    cxGrid1->setRowSelect(true);
+    cxGrid1 =
+        createGrid(this, QStringLiteral("cxGrid1"), QStringLiteral("Tv1"), CDS_Main, GridUse::List);
     cxGrid1->setHeadersCentered(true);
-    cxGrid1->setHeaderStyle(context().styles().Default);
-    for (const ColumnDef &def : kColumns)
-        cxGrid1->addColumn(QString::fromLatin1(def.name), QString::fromLatin1(def.field),
-                           QString::fromUtf8(def.caption));
+    for (const ColumnDef &def : kColumns) {
+        const QString name = QString::fromLatin1(def.name), field = QString::fromLatin1(def.field);
+        if (ProductFields::find(field))
+            addProductColumn(cxGrid1, ProductView::SampleTaking, name, field);
+        else
+            cxGrid1->addColumn(name, field, QString::fromUtf8(def.caption));
+    }
     connect(cxGrid1, &DataGrid::cellClicked, this, handler([this] { Tv1CellClick(); }));
 }
 

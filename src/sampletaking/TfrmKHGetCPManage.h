@@ -31,7 +31,6 @@ class TfrmKHGetCPManage : public ModuleWindow
     Q_OBJECT
 public:
     TfrmKHGetCPManage(QWidget *owner, const ModuleContext &context);
-    ~TfrmKHGetCPManage() override;
 
     // Handlers, public and invokable by name so that a host or a test can drive the window.
     void FormShow() override;

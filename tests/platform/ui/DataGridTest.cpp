@@ -608,6 +608,26 @@ TEST_F(DataGridTest, FooterShowsSumsAndCountsOfAllRows)
     EXPECT_FALSE(grid->grab().isNull());
 }
 
+// A window's datasets may go before its grid (both belong to the window, the datasets made
+// first): the grid then shows no rows, and paints and goes without reading them.
+TEST_F(DataGridTest, ADatasetThatGoesFirstLeavesTheGridEmpty)
+{
+    qty->setFooterKind(SummaryKind::Sum);
+    grid->setFooterVisible(true);
+    grid->addSummaryGroup()->addItem(qty, SummaryKind::Sum, u("数量小计=#,0.0"));
+    grid->groupBy(kind);
+    ASSERT_EQ(view()->model()->rowCount(), 2);
+    ASSERT_GT(grid->footerValue(qty), 0.0);
+
+    ds.reset();
+    EXPECT_EQ(grid->dataSet(), nullptr);
+    EXPECT_EQ(view()->model()->rowCount(), 0);
+    EXPECT_EQ(grid->focusedRow(), -1);
+    EXPECT_EQ(grid->footerValue(qty), 0.0);
+    EXPECT_FALSE(grid->grab().isNull());
+    grid.reset();
+}
+
 TEST_F(DataGridTest, HiddenColumnsAndTheColumnChooser)
 {
     date->setVisible(false);
