@@ -1,6 +1,7 @@
 #include "PictureStore.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/Lookup.h"
 #include "platform/db/Query.h"
 
 #include <QRegularExpression>
@@ -160,11 +161,9 @@ QList<PictureStore::Thumbnail> PictureStore::thumbnails(const QString &productId
 
 QString PictureStore::firstFileOfNumber(const QString &productNumber)
 {
-    Query q(m_connection);
-    q.setSql(QStringLiteral("select FileName from XD_File where CYNO=:CYNO order by XFID"));
-    q.bindValue(QStringLiteral(":CYNO"), productNumber.trimmed());
-    q.open();
-    return q.isEmpty() ? QString() : q.fieldText(u"FileName").trimmed();
+    return lookupText(m_connection,
+                      QStringLiteral("select FileName from XD_File where CYNO=:CYNO order by XFID"),
+                      QStringLiteral(":CYNO"), productNumber);
 }
 
 } // namespace vorn

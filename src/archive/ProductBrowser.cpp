@@ -72,9 +72,7 @@ ProductBrowser::ProductBrowser(QWidget *owner, const ModuleContext &context, Opt
 
 void ProductBrowser::build()
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout *layout = FormKit::stackLayout(this);
     buildToolBar();
     layout->addWidget(ToolBar1);
     buildSearchPanel();
@@ -162,24 +160,17 @@ QToolButton *ProductBrowser::button(const QString &name) const
 
 void ProductBrowser::buildSearchPanel()
 {
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    FormKit::paintSkyBlue(Panel1);
-    auto *grid = new QGridLayout(Panel1);
-    grid->setContentsMargins(6, 4, 6, 4);
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(3);
+    Panel1 = FormKit::createPanel(this, QStringLiteral("Panel1"));
+    QGridLayout *grid = FormKit::panelGrid(Panel1);
     const int perRow = m_options.boxesPerRow;
     int i = 0;
     for (const Box &def : m_options.boxes) {
-        auto *label = new QLabel(def.label, Panel1);
         auto *box = new QLineEdit(Panel1);
         box->setObjectName(def.name);
         box->setProperty("tag", def.tag);
-        label->setBuddy(box);
-        const int row = i / perRow, col = (i % perRow) * 2;
-        grid->addWidget(label, row, col, Qt::AlignRight);
-        grid->addWidget(box, row, col + 1);
+        // The scan box's label is red.
+        FormKit::placeLabelled(grid, def.label, box, i / perRow, i % perRow,
+                               def.tag == 3 ? QStringLiteral("color: red;") : QString());
         if (def.tag == 2)
             connect(box, &QLineEdit::textChanged, this, handler([this] { CYNoChange(); }));
         ++i;
@@ -187,8 +178,6 @@ void ProductBrowser::buildSearchPanel()
     CYID = Panel1->findChild<QLineEdit *>(QStringLiteral("CYID"));
     CYNO = Panel1->findChild<QLineEdit *>(QStringLiteral("CYNO"));
     Edit1 = Panel1->findChild<QLineEdit *>(QStringLiteral("Edit1"));
-    if (auto *scanLabel = qobject_cast<QLabel *>(grid->itemAtPosition(0, 0)->widget()))
-        scanLabel->setStyleSheet(QStringLiteral("color: red;"));
     Edit1->setMaximumWidth(60);
     connect(CYID, &QLineEdit::returnPressed, this, handler([this] { CYIDKeyPress(); }));
     connect(CYNO, &QLineEdit::returnPressed, this, handler([this] { CYNOKeyPress(); }));
@@ -369,11 +358,8 @@ void ProductBrowser::TBRafreshClick()
 
 void ProductBrowser::ToolButton2Click()
 {
-    if (!ADOQueryMain->isOpen())
+    if (!FilterByPanel(*ADOQueryMain, Panel1))
         return;
-    QString filter;
-    BuildPanelFilter(Panel1, 1, 2, filter);
-    ApplyDatasetFilter(*ADOQueryMain, filter);
     rebuildProducts();
     afterFetch();
 }

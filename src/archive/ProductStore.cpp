@@ -3,6 +3,7 @@
 #include "PictureStore.h"
 #include "common/SerialNumbers.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Lookup.h"
 #include "platform/db/NumberText.h"
 #include "platform/db/Query.h"
 #include "platform/filestore/RemotePath.h"
@@ -69,20 +70,14 @@ void ProductStore::openProduct(Query &product, const QString &productId)
 
 QString ProductStore::categoryName(const QString &categoryId)
 {
-    Query q(m_connection);
-    q.setSql(QStringLiteral("select CPName from CP_Type where CPID=:CPID"));
-    q.bindValue(QStringLiteral(":CPID"), categoryId.trimmed());
-    q.open();
-    return q.isEmpty() ? QString() : q.fieldText(u"CPName").trimmed();
+    return lookupText(m_connection, QStringLiteral("select CPName from CP_Type where CPID=:CPID"),
+                      QStringLiteral(":CPID"), categoryId);
 }
 
 QString ProductStore::categoryOf(const QString &productId)
 {
-    Query q(m_connection);
-    q.setSql(QStringLiteral("select CYType from CP_YDang where CYID=:CYID"));
-    q.bindValue(QStringLiteral(":CYID"), productId.trimmed());
-    q.open();
-    return q.isEmpty() ? QString() : q.fieldText(u"CYType").trimmed();
+    return lookupText(m_connection, QStringLiteral("select CYType from CP_YDang where CYID=:CYID"),
+                      QStringLiteral(":CYID"), productId);
 }
 
 bool ProductStore::numberTakenElsewhere(const QString &number, const QString &productId)

@@ -76,9 +76,7 @@ TfrmCPAdd::TfrmCPAdd(QWidget *owner, const ModuleContext &context)
 
 void TfrmCPAdd::build()
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout *layout = FormKit::stackLayout(this);
     ToolBar1 = FormKit::createToolBar(this, QStringLiteral("ToolBar1"));
     ToolButton1 = addButton(ToolBar1, QStringLiteral("ToolButton1"), QStringLiteral("保存"),
                             Picture::Save, [this] { ToolButton1Click(); });

@@ -48,9 +48,7 @@ TfrmCPImport::~TfrmCPImport() = default;
 
 void TfrmCPImport::build()
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout *layout = FormKit::stackLayout(this);
     ToolBar1 = FormKit::createToolBar(this, QStringLiteral("ToolBar1"));
     addButton(ToolBar1, QStringLiteral("TBImport"), QStringLiteral("导入"), Picture::Save,
               [this] { ImportClick(); });
@@ -60,9 +58,7 @@ void TfrmCPImport::build()
               [this] { TBCloseClick(); });
     layout->addWidget(ToolBar1);
 
-    auto *panel = new QWidget(this);
-    panel->setObjectName(QStringLiteral("Panel1"));
-    FormKit::paintSkyBlue(panel);
+    QWidget *panel = FormKit::createPanel(this, QStringLiteral("Panel1"));
     auto *grid = new QGridLayout(panel);
     grid->setContentsMargins(6, 4, 6, 4);
     FileName = new QLineEdit(panel);

@@ -7,12 +7,15 @@
 #include "platform/ui/Messages.h"
 
 #include <QAction>
+#include <QGridLayout>
 #include <QIcon>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace vorn::FormKit {
 
@@ -27,6 +30,43 @@ void paintSkyBlue(QWidget *widget)
     pal.setColor(QPalette::Window, skyBlue());
     widget->setPalette(pal);
     widget->setAutoFillBackground(true);
+}
+
+QVBoxLayout *stackLayout(QWidget *window)
+{
+    auto *layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+QWidget *createPanel(QWidget *parent, const QString &objectName)
+{
+    auto *panel = new QWidget(parent);
+    panel->setObjectName(objectName);
+    paintSkyBlue(panel);
+    return panel;
+}
+
+QGridLayout *panelGrid(QWidget *panel)
+{
+    auto *grid = new QGridLayout(panel);
+    grid->setContentsMargins(6, 4, 6, 4);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(3);
+    return grid;
+}
+
+QLabel *placeLabelled(QGridLayout *grid, const QString &caption, QWidget *box, int row, int pair,
+                      const QString &style)
+{
+    auto *label = new QLabel(caption, box->parentWidget());
+    if (!style.isEmpty())
+        label->setStyleSheet(style);
+    label->setBuddy(box);
+    grid->addWidget(label, row, pair * 2, Qt::AlignRight);
+    grid->addWidget(box, row, pair * 2 + 1);
+    return label;
 }
 
 QToolBar *createToolBar(QWidget *parent, const QString &objectName)

@@ -101,4 +101,14 @@ void ApplyDatasetFilter(Query &dataSet, const QString &filter)
     }
 }
 
+bool FilterByPanel(Query &dataSet, QWidget *panel)
+{
+    if (!dataSet.isOpen())
+        return false;
+    QString filter;
+    BuildPanelFilter(panel, 1, 2, filter);
+    ApplyDatasetFilter(dataSet, filter);
+    return true;
+}
+
 } // namespace vorn

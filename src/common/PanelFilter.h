@@ -21,4 +21,9 @@ void BuildPanelFilter(QWidget *panel, int equalTag, int likeTag, QString &filter
 // query rejects raises DbError and leaves the query unfiltered.
 void ApplyDatasetFilter(Query &dataSet, const QString &filter);
 
+// What every search panel does: when the query is open (its rows fetched), its rows are
+// narrowed to the panel's boxes (equality tag 1, like tag 2) and true is answered, for the
+// window to rebuild what it shows from them; false when there is nothing to filter yet.
+bool FilterByPanel(Query &dataSet, QWidget *panel);
+
 } // namespace vorn

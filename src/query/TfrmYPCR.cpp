@@ -59,9 +59,7 @@ TfrmYPCR::TfrmYPCR(QWidget *owner, const ModuleContext &context)
 
 void TfrmYPCR::build()
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout *layout = FormKit::stackLayout(this);
     ToolBar1 = FormKit::createToolBar(this, QStringLiteral("ToolBar1"));
     TBRafresh = addButton(ToolBar1, QStringLiteral("TBRafresh"), QStringLiteral("刷新"),
                           Picture::Refresh, [this] { TBRafreshClick(); });
@@ -73,9 +71,7 @@ void TfrmYPCR::build()
                         [this] { TBCloseClick(); });
     layout->addWidget(ToolBar1);
 
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    FormKit::paintSkyBlue(Panel1);
+    Panel1 = FormKit::createPanel(this, QStringLiteral("Panel1"));
     auto *panel = new QHBoxLayout(Panel1);
     panel->setContentsMargins(6, 4, 6, 4);
     auto label = [this, panel](const char *name, const char *text) {
@@ -267,12 +263,8 @@ void TfrmYPCR::TBRafreshClick()
 
 void TfrmYPCR::ToolButton2Click()
 {
-    if (!ADOQueryMain->isOpen())
-        return;
-    QString filter;
-    BuildPanelFilter(Panel1, 1, 2, filter);
-    ApplyDatasetFilter(*ADOQueryMain, filter);
-    rebuildMovements();
+    if (FilterByPanel(*ADOQueryMain, Panel1))
+        rebuildMovements();
 }
 
 void TfrmYPCR::CYNameChange()

@@ -4,6 +4,7 @@
 #include "common/SerialNumbers.h"
 #include "common/StoreRefusal.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Lookup.h"
 #include "platform/db/Query.h"
 #include "server/Schema.h"
 
@@ -18,11 +19,8 @@ void CategoryStore::openTree(Query &tree)
 
 QString CategoryStore::nameOf(const QString &id)
 {
-    Query q(m_connection);
-    q.setSql(QStringLiteral("select CPName from CP_Type where CPID=:CPID"));
-    q.bindValue(QStringLiteral(":CPID"), id.trimmed());
-    q.open();
-    return q.isEmpty() ? QString() : q.fieldText(u"CPName").trimmed();
+    return lookupText(m_connection, QStringLiteral("select CPName from CP_Type where CPID=:CPID"),
+                      QStringLiteral(":CPID"), id);
 }
 
 int CategoryStore::nameMaxLength()

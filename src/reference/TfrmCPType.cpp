@@ -24,9 +24,7 @@ TfrmCPType::TfrmCPType(QWidget *owner, const ModuleContext &context)
     ADOQueryTree->setObjectName(QStringLiteral("ADOQueryTree"));
     ADOQueryTree->setReadOnly(true);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout *layout = FormKit::stackLayout(this);
     ToolBar1 = FormKit::createToolBar(this, QStringLiteral("ToolBar1"));
     TBRafresh = addButton(ToolBar1, QStringLiteral("TBRafresh"), QStringLiteral("刷新"),
                           Picture::Refresh, [this] { TBRafreshClick(); });
@@ -52,9 +50,7 @@ TfrmCPType::TfrmCPType(QWidget *owner, const ModuleContext &context)
     // The tree takes the room; the panel is as wide as its boxes need.
     body->addWidget(cxDBTreeList1, 1);
 
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    FormKit::paintSkyBlue(Panel1);
+    Panel1 = FormKit::createPanel(this, QStringLiteral("Panel1"));
     auto *form = new QFormLayout(Panel1);
     CPTopName = new QLineEdit(Panel1);
     CPTopName->setObjectName(QStringLiteral("CPTopName"));

@@ -73,9 +73,7 @@ void TfrmZDYHelp::build()
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout *layout = FormKit::stackLayout(this);
     ToolBar1 = FormKit::createToolBar(this, QStringLiteral("ToolBar1"));
     ToolButton1 = addButton(ToolBar1, QStringLiteral("ToolButton1"), QStringLiteral("选择"),
                             Picture::Save, [this] { ToolButton1Click(); });
@@ -89,9 +87,7 @@ void TfrmZDYHelp::build()
                         [this] { TBCloseClick(); });
     layout->addWidget(ToolBar1);
 
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    FormKit::paintSkyBlue(Panel1);
+    Panel1 = FormKit::createPanel(this, QStringLiteral("Panel1"));
     auto *panel = new QHBoxLayout(Panel1);
     Label1 = new QLabel(QStringLiteral("名称"), Panel1);
     Label1->setObjectName(QStringLiteral("Label1"));

@@ -2,6 +2,7 @@
 
 #include "common/SerialNumbers.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Lookup.h"
 #include "platform/db/Query.h"
 #include "server/Server.h"
 
@@ -50,11 +51,8 @@ void SampleTakingStore::openProduct(Query &product, const QString &productKey)
 
 QString SampleTakingStore::productNumberOf(const QString &productKey)
 {
-    Query q(m_connection);
-    q.setSql(QStringLiteral("select CYNo from CP_YDang where CYID=:CYID"));
-    q.bindValue(QStringLiteral(":CYID"), productKey.trimmed());
-    q.open();
-    return q.isEmpty() ? QString() : q.fieldText(u"CYNo").trimmed();
+    return lookupText(m_connection, QStringLiteral("select CYNo from CP_YDang where CYID=:CYID"),
+                      QStringLiteral(":CYID"), productKey);
 }
 
 QByteArray SampleTakingStore::thumbnailOf(const QString &productKey)

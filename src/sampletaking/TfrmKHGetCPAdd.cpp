@@ -122,9 +122,7 @@ TfrmKHGetCPAdd::TfrmKHGetCPAdd(QWidget *owner, const ModuleContext &context)
 
 void TfrmKHGetCPAdd::build()
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout *layout = FormKit::stackLayout(this);
     ToolBar1 = FormKit::createToolBar(this, QStringLiteral("ToolBar1"));
     ToolButton1 = addButton(ToolBar1, QStringLiteral("ToolButton1"), QStringLiteral("保存"),
                             Picture::Save, [this] { ToolButton1Click(); });
@@ -139,26 +137,16 @@ void TfrmKHGetCPAdd::build()
 
 void TfrmKHGetCPAdd::buildHeader()
 {
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    FormKit::paintSkyBlue(Panel1);
-    auto *grid = new QGridLayout(Panel1);
-    grid->setContentsMargins(6, 4, 6, 4);
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(3);
+    Panel1 = FormKit::createPanel(this, QStringLiteral("Panel1"));
+    QGridLayout *grid = FormKit::panelGrid(Panel1);
     auto edit = [this](const char *name) {
         auto *box = new QLineEdit(Panel1);
         box->setObjectName(QString::fromLatin1(name));
         return box;
     };
-    auto place = [&](const QString &caption, QWidget *box, int row, int col,
-                     const QString &style = QString()) {
-        auto *label = new QLabel(caption, Panel1);
-        if (!style.isEmpty())
-            label->setStyleSheet(style);
-        label->setBuddy(box);
-        grid->addWidget(label, row, col * 2, Qt::AlignRight);
-        grid->addWidget(box, row, col * 2 + 1);
+    auto place = [grid](const QString &caption, QWidget *box, int row, int pair,
+                        const QString &style = QString()) {
+        FormKit::placeLabelled(grid, caption, box, row, pair, style);
     };
     CYID = edit("CYID");
     KHName = edit("KHName");

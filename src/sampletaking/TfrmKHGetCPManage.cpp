@@ -96,9 +96,7 @@ TfrmKHGetCPManage::TfrmKHGetCPManage(QWidget *owner, const ModuleContext &contex
 
 void TfrmKHGetCPManage::build()
 {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout *layout = FormKit::stackLayout(this);
     buildToolBar();
     layout->addWidget(ToolBar1);
     buildSearchPanel();
@@ -158,13 +156,8 @@ QToolButton *TfrmKHGetCPManage::button(const QString &name) const
 
 void TfrmKHGetCPManage::buildSearchPanel()
 {
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    FormKit::paintSkyBlue(Panel1);
-    auto *grid = new QGridLayout(Panel1);
-    grid->setContentsMargins(6, 4, 6, 4);
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(3);
+    Panel1 = FormKit::createPanel(this, QStringLiteral("Panel1"));
+    QGridLayout *grid = FormKit::panelGrid(Panel1);
     auto date = [this](const char *name) {
         auto *box = new QDateEdit(Panel1);
         box->setObjectName(QString::fromLatin1(name));
@@ -179,14 +172,9 @@ void TfrmKHGetCPManage::buildSearchPanel()
         box->setProperty("tag", 2);
         return box;
     };
-    auto place = [&](const QString &caption, QWidget *box, int row, int col,
-                     const QString &style = QString()) {
-        auto *label = new QLabel(caption, Panel1);
-        if (!style.isEmpty())
-            label->setStyleSheet(style);
-        label->setBuddy(box);
-        grid->addWidget(label, row, col * 2, Qt::AlignRight);
-        grid->addWidget(box, row, col * 2 + 1);
+    auto place = [grid](const QString &caption, QWidget *box, int row, int pair,
+                        const QString &style = QString()) {
+        FormKit::placeLabelled(grid, caption, box, row, pair, style);
     };
     BegDate = date("BegDate");
     EndDate = date("EndDate");
@@ -284,12 +272,8 @@ void TfrmKHGetCPManage::CYNoKeyPress()
 
 void TfrmKHGetCPManage::ToolButton2Click()
 {
-    if (!ADOQueryMain->isOpen())
-        return;
-    QString filter;
-    BuildPanelFilter(Panel1, 1, 2, filter);
-    ApplyDatasetFilter(*ADOQueryMain, filter);
-    rebuildLines();
+    if (FilterByPanel(*ADOQueryMain, Panel1))
+        rebuildLines();
 }
 
 // ---- the entry window and deleting ---------------------------------------------------------
