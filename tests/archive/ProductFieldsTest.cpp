@@ -1,6 +1,7 @@
 // The catalogue of product fields against the product table of each engine, and what the
 // import finds by the captions the windows give the fields.
 #include "archive/ProductFields.h"
+#include "QtPrinters.h"
 #include "TestDatabase.h"
 #include "archive/ProductImportFields.h"
 #include "platform/db/Query.h"

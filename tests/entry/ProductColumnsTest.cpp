@@ -1,6 +1,7 @@
 // Every window that lists or edits products shows their fields as the catalogue says: the
 // captions each window has always had (and must keep), in its order, with the catalogue's
 // widths, number pictures and hidden columns.
+#include "QtPrinters.h"
 #include "TestContext.h"
 #include "TestDatabase.h"
 #include "archive/ProductFields.h"
