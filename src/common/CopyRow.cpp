@@ -1,13 +1,12 @@
 #include "CopyRow.h"
 
 #include "platform/db/DataSet.h"
-#include "platform/db/Query.h"
 
 namespace vorn {
 
 namespace {
 
-StoreFailure copy(Query &dest, const QList<CopyColumn> &columns, const DataSet &source,
+StoreFailure copy(DataSet &dest, const QList<CopyColumn> &columns, const DataSet &source,
                   int columnTag, bool zeroRule)
 {
     try {
@@ -41,13 +40,13 @@ StoreFailure copy(Query &dest, const QList<CopyColumn> &columns, const DataSet &
 
 } // namespace
 
-StoreFailure CopyRowToTable(Query &dest, const QList<CopyColumn> &columns, const DataSet &source,
+StoreFailure CopyRowToTable(DataSet &dest, const QList<CopyColumn> &columns, const DataSet &source,
                             const QString &, int columnTag)
 {
     return copy(dest, columns, source, columnTag, false);
 }
 
-StoreFailure CopyRowToTableZero(Query &dest, const QList<CopyColumn> &columns,
+StoreFailure CopyRowToTableZero(DataSet &dest, const QList<CopyColumn> &columns,
                                 const DataSet &source, const QString &, int columnTag)
 {
     return copy(dest, columns, source, columnTag, true);

@@ -37,11 +37,7 @@ StoreResult<QString> drawSerialNumber(Query &query, const QString &shownPrefix,
     try {
         query.close();
         query.clearSql();
-        Server::of(query).getMaxBH(query, prefix, tableName, number, flag);
-        if (!query.isEmpty()) {
-            query.first();
-            drawn.value = query.fieldText(u"MaxBH").trimmed();
-        }
+        drawn.value = Server::of(query).drawNumber(query, prefix, tableName, number, flag);
     } catch (const std::exception &e) {
         throwTroubleOfTheDatabase(e);
         return {QString(), noNumber(shownPrefix, &e)};

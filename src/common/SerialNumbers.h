@@ -16,7 +16,8 @@ namespace vorn {
 
 // Prefix and table name are trimmed, then sent as bound values (so a quote inside reaches the
 // server as it is); number (3 or 4) and flag (1) go as they are. The value is the trimmed
-// MaxBH of the first row; the query stays open on the procedure's result. No row, a blank
+// MaxBH of the procedure's first row; where the module draws with statements of its own
+// (PostgreSQL, SQLite) there is no row to read and the query is left closed. No row, a blank
 // MaxBH or an error gives no value and the failure "无法生成流水号(" + prefix + ")" (prefix as
 // passed). A database that cannot be written, is busy or damaged is no fault of the
 // numbering: that DbError is thrown on, for the caller to report as its own failure.

@@ -1,10 +1,14 @@
 #include "SampleTakingStore.h"
 
+#include "common/RowBatch.h"
 #include "common/SerialNumbers.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Lookup.h"
 #include "platform/db/Query.h"
 #include "server/Server.h"
+
+#include <QHash>
+#include <vector>
 
 namespace vorn {
 
@@ -77,65 +81,76 @@ void SampleTakingStore::removeLine(const QString &lineKey)
 
 SampleTakingStore::Saved
 SampleTakingStore::save(const Header &header, DataSet &lines,
-                        const std::function<StoreFailure(Query &row)> &copyBack)
+                        const std::function<StoreFailure(DataSet &row)> &copyBack,
+                        const DataSet *loaded)
 {
     Saved saved;
     try {
+        // Where each saved line stood when the document was read.
+        QHash<QString, int> loadedRows;
+        if (loaded) {
+            const int keyColumn = loaded->fieldIndex(u"CKID");
+            for (int i = 0; keyColumn >= 0 && i < loaded->recordCount(); ++i)
+                loadedRows.insert(loaded->text(i, keyColumn).trimmed(), i);
+        }
+        // Every line is first made into the row it would write; only new lines and lines
+        // that differ from what was read are written, all in one statement each.
+        const QString number = header.documentNumber.trimmed();
+        RowBatch batch(m_connection, linesTable(), QStringLiteral("CKID"), lines.fields());
+        std::vector<BatchRow *> added, keyed;
+        for (int i = 0; i < lines.recordCount(); ++i) {
+            lines.setRecNo(i);
+            const QString ownKey = lines.fieldText(u"CKID").trimmed();
+            BatchRow &row = batch.row();
+            row.setFieldValue(u"CKID", ownKey);
+            row.setFieldValue(u"CKNO", number);
+            row.setFieldValue(u"CYID", lines.fieldText(u"CYID").trimmed());
+            row.setFieldValue(u"KHName", header.customer.trimmed());
+            row.setFieldValue(u"CKYwy", header.salesperson.trimmed());
+            row.setFieldValue(u"CKDate", header.takenAt);
+            if (const StoreFailure copied = copyBack(row); copied.failed())
+                throw StoreRefusal<SaveResult>{SaveResult::Failed, copied};
+            row.setFieldValue(u"CostPrice", lines.fieldValue(u"CostPrice"));
+            if (ownKey.isEmpty()) {
+                added.push_back(&row);
+                batch.insert(row);
+                continue;
+            }
+            keyed.push_back(&row);
+            const auto at = loadedRows.constFind(ownKey);
+            if (number.isEmpty() || at == loadedRows.constEnd() || row.differsFrom(*loaded, *at))
+                batch.update(row);
+        }
+        if (batch.insertCount() == 0 && batch.updateCount() == 0 && !number.isEmpty()) {
+            saved.documentNumber = number;
+            saved.result = SaveResult::Saved;
+            return saved;
+        }
         m_connection->withTransaction([&] {
             Query cmd(m_connection);
-            QString number = header.documentNumber.trimmed();
-            if (number.isEmpty()) {
+            QString drawnNumber = number;
+            if (drawnNumber.isEmpty()) {
                 const auto drawn = GetSerialNumber(cmd, QString(), linesTable(), 3, 1);
                 if (!drawn.ok())
                     throw StoreRefusal<SaveResult>{SaveResult::NoDocumentNumber, drawn.failure};
-                number = drawn.value;
+                drawnNumber = drawn.value;
             }
             // The new lines' keys are drawn as one block of the series, in the lines' order:
-            // one step of the counter instead of one per line, under the same lock.
-            int newLines = 0;
-            const int keyColumn = lines.fieldIndex(u"CKID");
-            for (int i = 0; i < lines.recordCount(); ++i)
-                if (lines.text(i, keyColumn).trimmed().isEmpty())
-                    ++newLines;
+            // one step of the counter instead of one per line.
             const auto drawnKeys =
-                GetSerialNumbers(cmd, QStringLiteral("CK"), linesTable(), 4, newLines);
+                GetSerialNumbers(cmd, QStringLiteral("CK"), linesTable(), 4, int(added.size()));
             if (!drawnKeys.ok())
                 throw StoreRefusal<SaveResult>{SaveResult::NoLineKey, drawnKeys.failure};
-            const QStringList &newKeys = drawnKeys.value;
-            int nextKey = 0;
-            // New lines are appended to one open query of the table (its statement selects
-            // the row of an empty key, which is none); a saved line is edited in its own row.
-            Query added(m_connection);
-            for (int i = 0; i < lines.recordCount(); ++i) {
-                lines.setRecNo(i);
-                const QString ownKey = lines.fieldText(u"CKID").trimmed();
-                const QString key = ownKey.isEmpty() ? newKeys.at(nextKey++) : ownKey;
-                Query edited(m_connection);
-                Query &row = ownKey.isEmpty() ? added : edited;
-                if (!row.isOpen()) {
-                    row.setSql(QStringLiteral("select * from CP_YDang_KHGet where CKID=:CKID"));
-                    row.bindValue(QStringLiteral(":CKID"), ownKey);
-                    row.open();
-                }
-                if (ownKey.isEmpty()) {
-                    row.append();
-                } else {
-                    if (row.isEmpty())
-                        throw DbError(QStringLiteral("The line %1 no longer exists").arg(ownKey));
-                    row.edit();
-                }
-                row.setFieldValue(u"CKID", key);
-                row.setFieldValue(u"CKNO", number);
-                row.setFieldValue(u"CYID", lines.fieldText(u"CYID").trimmed());
-                row.setFieldValue(u"KHName", header.customer.trimmed());
-                row.setFieldValue(u"CKYwy", header.salesperson.trimmed());
-                row.setFieldValue(u"CKDate", header.takenAt);
-                if (const StoreFailure copied = copyBack(row); copied.failed())
-                    throw StoreRefusal<SaveResult>{SaveResult::Failed, copied};
-                row.setFieldValue(u"CostPrice", lines.fieldValue(u"CostPrice"));
-                row.post();
+            for (size_t i = 0; i < added.size(); ++i)
+                added[i]->setFieldValue(u"CKID", drawnKeys.value.at(qsizetype(i)));
+            if (number.isEmpty()) {
+                for (BatchRow *row : added)
+                    row->setFieldValue(u"CKNO", drawnNumber);
+                for (BatchRow *row : keyed)
+                    row->setFieldValue(u"CKNO", drawnNumber);
             }
-            saved.documentNumber = number;
+            batch.write();
+            saved.documentNumber = drawnNumber;
         });
     } catch (const StoreRefusal<SaveResult> &refusal) {
         return {refusal.reason, {}, refusal.failure};

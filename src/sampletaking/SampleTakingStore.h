@@ -56,14 +56,19 @@ public:
         QString documentNumber;
         StoreFailure failure; // everything but Saved: why, for the window to tell
     };
-    // Writes every line of `lines` (its cursor is moved) under the header in one transaction:
-    // the document number and the keys of new lines from the number series, a line with a
-    // key updates its row, a line without one is added; `copyBack` fills the table row from
+    // Writes the lines of `lines` (its cursor is moved) under the header in one transaction:
+    // the document number and the keys of new lines from the number series, a line without
+    // a key is added, a line with a key updates its row; `copyBack` fills the table row from
     // the line at the cursor (the saved columns) and answers why it could not, which fails
-    // the save. Nothing is written unless everything is. The drawn numbers are not
-    // written back into `lines`.
+    // the save. `loaded`, the lines as the document was read (fetchDocument), lets a saved
+    // line that would write what it held then be left alone; without it every saved line is
+    // written. A save with nothing to write sends nothing. All new lines go in one statement
+    // and all changed lines in another, whatever their number. Nothing is written unless
+    // everything is; a changed line that another workstation deleted meanwhile fails the
+    // save. The drawn numbers are not written back into `lines`.
     Saved save(const Header &header, DataSet &lines,
-               const std::function<StoreFailure(Query &row)> &copyBack);
+               const std::function<StoreFailure(DataSet &row)> &copyBack,
+               const DataSet *loaded = nullptr);
 
 private:
     Connection *m_connection;

@@ -609,9 +609,15 @@ bool TfrmKHGetCPAdd::saveDocument()
     {
         const DisplaySuspension suspended(*CDS_Sub);
         const QList<CopyColumn> columns = copyColumnsOf(*cxGrid1);
-        saved = m_store.save(header, *CDS_Sub, [this, &columns](Query &row) {
-            return CopyRowToTableZero(row, columns, *CDS_Sub, QStringLiteral("CP_YDang_KHGet"), 3);
-        });
+        // A copy is a new document: none of its lines is compared with the one it came from.
+        const DataSet *loaded = FOpenMode == EntryMode::Copy ? nullptr : ADOQueryMain;
+        saved = m_store.save(
+            header, *CDS_Sub,
+            [this, &columns](DataSet &row) {
+                return CopyRowToTableZero(row, columns, *CDS_Sub, QStringLiteral("CP_YDang_KHGet"),
+                                          3);
+            },
+            loaded);
     }
     switch (saved.result) {
     case SampleTakingStore::SaveResult::Saved:

@@ -1,5 +1,7 @@
 #include "PostgresServer.h"
 
+#include "SerialSeries.h"
+
 #include "platform/db/DbError.h"
 
 #include <QSqlError>
@@ -58,10 +60,34 @@ void PostgresServer::configureSession(Connection &connection)
         throw DbError(QStringLiteral("Could not set the session's time zone"));
 }
 
-QString PostgresServer::todayStatement() const
+QString PostgresServer::todayExpression() const
 {
     // clock_timestamp(), not now(): now() stands still at the start of the transaction.
-    return QStringLiteral("select to_char(clock_timestamp(), 'YYMMDD')");
+    return QStringLiteral("to_char(clock_timestamp(), 'YYMMDD')");
+}
+
+QString PostgresServer::drawStatement(const SerialSeries &series) const
+{
+    // A draw is one statement and so one round trip to the server: the counter's step, and
+    // which of the numbers it gave are in the table already, formatted as SerialSeries::format
+    // does (a sequence longer than the width is not cut). Table and key column come from the
+    // fixed list of series, never from the caller.
+    return QStringLiteral(
+               "with Counter as (%1),"
+               " Drawn as (select cast(:Prefix2 as varchar) || Counter.BHDate"
+               " || lpad(cast(N.Seq as varchar), greatest(cast(:Width as integer),"
+               " length(cast(N.Seq as varchar))), '0') as Number"
+               " from Counter cross join generate_series(Counter.MaxNo - cast(:Wanted2 as integer)"
+               " + 1, Counter.MaxNo) as N(Seq))"
+               " select Counter.BHDate, Counter.MaxNo, Taken.Number from Counter left join"
+               " (select Drawn.Number from Drawn where exists"
+               " (select 1 from %2 where %3 = Drawn.Number)) as Taken on true")
+        .arg(counterStatement(), series.table, series.keyColumn);
+}
+
+bool PostgresServer::drawFindsTaken() const
+{
+    return true;
 }
 
 QString PostgresServer::clockStatement() const

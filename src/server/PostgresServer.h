@@ -15,7 +15,9 @@ public:
     static void configureSession(Connection &connection);
 
 protected:
-    QString todayStatement() const override;
+    QString todayExpression() const override;
+    QString drawStatement(const SerialSeries &series) const override;
+    bool drawFindsTaken() const override;
     QString clockStatement() const override;
     QString likeOperator() const override;
     QVariant startOfDay(const QDate &day) const override;

@@ -58,16 +58,22 @@ Server &Server::of(Query &query)
     return of(*query.connection());
 }
 
+QString Server::drawNumber(Query &query, const QString &prefix, const QString &tableName,
+                           int number, int flag)
+{
+    getMaxBH(query, prefix, tableName, number, flag);
+    if (query.isEmpty())
+        return {};
+    query.first();
+    return query.fieldText(u"MaxBH").trimmed();
+}
+
 QStringList Server::getMaxBHBlock(Query &query, const QString &prefix, const QString &tableName,
                                   int number, int count)
 {
     QStringList numbers;
     for (int i = 0; i < count; ++i) {
-        getMaxBH(query, prefix, tableName, number, 1);
-        if (query.isEmpty())
-            return {};
-        query.first();
-        const QString n = query.fieldText(u"MaxBH").trimmed();
+        const QString n = drawNumber(query, prefix, tableName, number, 1);
         if (n.isEmpty())
             return {};
         numbers << n;

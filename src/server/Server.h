@@ -32,6 +32,12 @@ public:
     // Drawn inside the caller's transaction, so a rollback gives the number back.
     virtual void getMaxBH(Query &query, const QString &prefix, const QString &tableName, int number,
                           int flag) = 0;
+    // A new number of the series as getMaxBH gives it, trimmed; empty when the table is not a
+    // known series or the procedure gave no number. This one reads getMaxBH's row; an engine
+    // that draws with statements of its own answers the number without a result to read, and
+    // leaves `query` closed.
+    virtual QString drawNumber(Query &query, const QString &prefix, const QString &tableName,
+                               int number, int flag);
     // `count` new numbers of the series at once, in the order that `count` calls of getMaxBH
     // would give them, inside the caller's transaction; empty when the table is not a known
     // series. This one draws them one by one; an engine may take the block in one step.

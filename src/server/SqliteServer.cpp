@@ -65,10 +65,10 @@ void SqliteServer::registerFunctions(Connection &connection)
         throw DbError(QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
-QString SqliteServer::todayStatement() const
+QString SqliteServer::todayExpression() const
 {
     // SQLite before 3.44 knows no %y.
-    return QStringLiteral("select substr(strftime('%Y%m%d', 'now', 'localtime'), 3)");
+    return QStringLiteral("substr(strftime('%Y%m%d', 'now', 'localtime'), 3)");
 }
 
 QString SqliteServer::clockStatement() const

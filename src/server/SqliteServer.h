@@ -18,7 +18,7 @@ public:
     static void registerFunctions(Connection &connection);
 
 protected:
-    QString todayStatement() const override;
+    QString todayExpression() const override;
     QString clockStatement() const override;
     QString likeOperator() const override;
     QVariant startOfDay(const QDate &day) const override;

@@ -21,117 +21,141 @@ QString productSelect()
 
 } // namespace
 
+QString StatementServer::counterStatement() const
+{
+    // One statement takes `wanted` numbers: it creates the series' counter on its first draw,
+    // starts it again on a new day, and answers the day and the last sequence taken. The row
+    // stays locked (PostgreSQL) or the write lock held (SQLite) until the transaction ends,
+    // so no other session draws the same numbers, and a rollback puts the counter back.
+    return QStringLiteral(
+               "insert into SY_MaxBH (Prefix, TableName, BHDate, MaxNo)"
+               " values (:Prefix, :TableName, %1, :Wanted)"
+               " on conflict (Prefix, TableName) do update set"
+               " MaxNo = case when SY_MaxBH.BHDate = excluded.BHDate then SY_MaxBH.MaxNo else 0 end"
+               " + excluded.MaxNo, BHDate = excluded.BHDate"
+               " returning BHDate, MaxNo")
+        .arg(todayExpression());
+}
+
+QString StatementServer::drawStatement(const SerialSeries &) const
+{
+    return counterStatement();
+}
+
+bool StatementServer::drawFindsTaken() const
+{
+    return false;
+}
+
 QStringList StatementServer::drawNumbers(Connection &connection, const SerialSeries &series,
                                          int width, int count)
 {
-    // Without a transaction of the caller's, the draw is a transaction of its own: the
-    // counter's read and write must not interleave with another session's.
-    const bool own = !connection.inTransaction();
-    if (own)
-        connection.beginTransaction();
-    try {
-        // The statements are kept prepared on the connection: a document's save draws a
-        // number per line, and parsing them afresh for every draw was most of its time.
-        auto kept = [&connection](const QString &sql) -> QSqlQuery & {
-            return connection.prepared(sql).query;
-        };
-        auto runKept = [&connection](QSqlQuery &q) {
-            if (!connection.run([&q] { return q.exec(); })) {
-                const QSqlError why = q.lastError();
-                connection.forgetPrepared(q.lastQuery());
-                throw DbError(why);
-            }
-        };
-        QSqlQuery &today = kept(todayStatement());
-        runKept(today);
-        if (!today.next())
-            throw DbError(today.lastError());
-        const QString day = today.value(0).toString();
-        today.finish();
-
-        QSqlQuery &create = kept(QStringLiteral(
-            "insert into SY_MaxBH (Prefix, TableName, BHDate, MaxNo) "
-            "values (:Prefix, :TableName, '', 0) on conflict (Prefix, TableName) do nothing"));
-        create.bindValue(QStringLiteral(":Prefix"), series.prefix);
-        create.bindValue(QStringLiteral(":TableName"), series.table);
-        runKept(create);
-        create.finish();
-
-        // The update takes `wanted` numbers at once and locks the counter row (PostgreSQL) or
-        // runs under the write lock that BEGIN IMMEDIATE took (SQLite) until the transaction
-        // ends, so no other session draws in between, and a rollback puts the counter back.
-        QSqlQuery &next = kept(QStringLiteral(
-            "update SY_MaxBH set MaxNo = case when BHDate = :Day1 then MaxNo else 0 end + :Wanted,"
-            " BHDate = :Day2 where Prefix = :Prefix and TableName = :TableName returning MaxNo"));
-        // Which of the drawn numbers are in the table already, asked a batch at a time: one
-        // statement for up to kBatch numbers instead of one per number, each compared with
-        // the key column by the engine as before. A short batch repeats its last number, so
-        // that one statement text serves every batch. Table and key column come from the
-        // fixed list of series, never from the caller.
-        constexpr int kBatch = 64;
-        QStringList rows;
-        for (int i = 0; i < kBatch; ++i)
-            rows << QStringLiteral("(?)");
-        QSqlQuery &used =
-            kept(QStringLiteral("select Drawn.column1 from (values %3) as Drawn"
-                                " where exists (select 1 from %1 where %2 = "
-                                "Drawn.column1)")
-                     .arg(series.table, series.keyColumn, rows.join(QLatin1Char(','))));
-        QStringList numbers;
-        while (numbers.size() < count) {
-            const qint64 wanted = count - numbers.size();
-            next.bindValue(QStringLiteral(":Day1"), day);
-            next.bindValue(QStringLiteral(":Wanted"), wanted);
-            next.bindValue(QStringLiteral(":Day2"), day);
-            next.bindValue(QStringLiteral(":Prefix"), series.prefix);
-            next.bindValue(QStringLiteral(":TableName"), series.table);
-            runKept(next);
-            if (!next.next())
-                throw DbError(
-                    QStringLiteral("The serial-number counter of %1 is missing").arg(series.table));
-            const qint64 last = next.value(0).toLongLong();
-            next.finish();
-            QStringList drawn;
-            for (qint64 sequence = last - wanted + 1; sequence <= last; ++sequence)
-                drawn << SerialSeries::format(series.prefix, day, sequence, width);
-            QSet<QString> taken;
-            for (qsizetype from = 0; from < drawn.size(); from += kBatch) {
-                for (int i = 0; i < kBatch; ++i)
-                    used.bindValue(i, drawn.at(std::min(from + i, drawn.size() - 1)));
-                runKept(used);
-                while (used.next())
-                    taken.insert(used.value(0).toString());
-                used.finish();
-            }
-            // A number already in the table (written past the counter) is skipped, and the
-            // next round draws as many more as were skipped.
-            for (const QString &number : std::as_const(drawn))
-                if (!taken.contains(number))
-                    numbers << number;
+    // The statements are kept prepared on the connection: the windows draw numbers again and
+    // again, and parsing them afresh for every draw was most of its time.
+    auto kept = [&connection](const QString &sql) -> QSqlQuery & {
+        return connection.prepared(sql).query;
+    };
+    auto runKept = [&connection](QSqlQuery &q) {
+        if (!connection.run([&q] { return q.exec(); })) {
+            const QSqlError why = q.lastError();
+            connection.forgetPrepared(q.lastQuery());
+            throw DbError(why);
         }
-        if (own)
-            connection.commit();
-        return numbers;
-    } catch (...) {
-        if (own)
-            connection.rollback();
-        throw;
+    };
+    width = SerialSeries::clampWidth(width);
+    QSqlQuery &draw = kept(drawStatement(series));
+    QStringList numbers;
+    while (numbers.size() < count) {
+        const qint64 wanted = count - numbers.size();
+        draw.bindValue(QStringLiteral(":Prefix"), series.prefix);
+        draw.bindValue(QStringLiteral(":TableName"), series.table);
+        draw.bindValue(QStringLiteral(":Wanted"), wanted);
+        if (drawFindsTaken()) {
+            draw.bindValue(QStringLiteral(":Prefix2"), series.prefix);
+            draw.bindValue(QStringLiteral(":Wanted2"), wanted);
+            draw.bindValue(QStringLiteral(":Width"), width);
+        }
+        runKept(draw);
+        if (!draw.next())
+            throw DbError(
+                QStringLiteral("The serial-number counter of %1 gave no row").arg(series.table));
+        const QString day = draw.value(0).toString();
+        const qint64 last = draw.value(1).toLongLong();
+        QSet<QString> taken;
+        if (drawFindsTaken()) {
+            do {
+                if (!draw.isNull(2))
+                    taken.insert(draw.value(2).toString());
+            } while (draw.next());
+        }
+        draw.finish();
+        QStringList drawn;
+        for (qint64 sequence = last - wanted + 1; sequence <= last; ++sequence)
+            drawn << SerialSeries::format(series.prefix, day, sequence, width);
+        if (!drawFindsTaken())
+            taken = takenNumbers(connection, series, drawn);
+        // A number already in the table (written past the counter) is skipped, and the next
+        // round draws as many more as were skipped.
+        for (const QString &number : std::as_const(drawn))
+            if (!taken.contains(number))
+                numbers << number;
     }
+    return numbers;
 }
 
-void StatementServer::getMaxBH(Query &query, const QString &prefix, const QString &tableName,
-                               int number, int /*flag*/)
+QSet<QString> StatementServer::takenNumbers(Connection &connection, const SerialSeries &series,
+                                            const QStringList &drawn)
+{
+    // Asked a batch at a time: one statement for up to kBatch numbers instead of one per
+    // number, each compared with the key column by the engine. A short batch repeats its last
+    // number, so that one statement text serves every batch. Table and key column come from
+    // the fixed list of series, never from the caller.
+    constexpr int kBatch = 64;
+    QStringList rows;
+    for (int i = 0; i < kBatch; ++i)
+        rows << QStringLiteral("(?)");
+    const QString sql = QStringLiteral("select Drawn.column1 from (values %3) as Drawn"
+                                       " where exists (select 1 from %1 where %2 = "
+                                       "Drawn.column1)")
+                            .arg(series.table, series.keyColumn, rows.join(QLatin1Char(',')));
+    QSqlQuery &used = connection.prepared(sql).query;
+    QSet<QString> taken;
+    for (qsizetype from = 0; from < drawn.size(); from += kBatch) {
+        for (int i = 0; i < kBatch; ++i)
+            used.bindValue(i, drawn.at(std::min(from + i, drawn.size() - 1)));
+        if (!connection.run([&used] { return used.exec(); })) {
+            const QSqlError why = used.lastError();
+            connection.forgetPrepared(sql);
+            throw DbError(why);
+        }
+        while (used.next())
+            taken.insert(used.value(0).toString());
+        used.finish();
+    }
+    return taken;
+}
+
+QString StatementServer::drawNumber(Query &query, const QString &prefix, const QString &tableName,
+                                    int number, int /*flag*/)
 {
     if (!query.connection())
         throw DbError(QStringLiteral("The query has no connection"));
     query.close();
     const auto series = SerialSeries::find(prefix, tableName);
-    if (!series) {
+    if (!series)
+        return {};
+    return drawNumbers(*query.connection(), *series, number, 1).constFirst();
+}
+
+void StatementServer::getMaxBH(Query &query, const QString &prefix, const QString &tableName,
+                               int number, int flag)
+{
+    const QString maxBH = drawNumber(query, prefix, tableName, number, flag);
+    if (maxBH.isEmpty()) {
         query.setSql(QStringLiteral("select cast(null as varchar(30)) as MaxBH where 1 = 0"));
         query.open();
         return;
     }
-    const QString maxBH = drawNumbers(*query.connection(), *series, number, 1).constFirst();
     query.setSql(QStringLiteral("select cast(:MaxBH as varchar(30)) as MaxBH"));
     query.bindValue(QStringLiteral(":MaxBH"), maxBH);
     query.open();

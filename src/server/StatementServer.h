@@ -2,6 +2,8 @@
 
 #include "Server.h"
 
+#include <QSet>
+
 namespace vorn {
 
 class SerialSeries;
@@ -14,6 +16,8 @@ class StatementServer : public Server
 public:
     void getMaxBH(Query &query, const QString &prefix, const QString &tableName, int number,
                   int flag) override;
+    QString drawNumber(Query &query, const QString &prefix, const QString &tableName, int number,
+                       int flag) override;
     QStringList getMaxBHBlock(Query &query, const QString &prefix, const QString &tableName,
                               int number, int count) override;
     void selectProducts(Query &query, const QString &code, int pState,
@@ -23,8 +27,17 @@ public:
     void prepareServerClock(Query &query) override;
 
 protected:
-    // A statement yielding one row whose first column is the server's date as yyMMdd text.
-    virtual QString todayStatement() const = 0;
+    // An expression of the server's date as yyMMdd text.
+    virtual QString todayExpression() const = 0;
+    // The draw of `:Wanted` numbers of the series (:Prefix, :TableName) from its counter: one
+    // row of the day (yyMMdd) and the last sequence taken. An engine may answer in the same
+    // statement which of the drawn numbers are in the series' table already (drawFindsTaken):
+    // then one row per such number in a third column (NULL when there is none), with
+    // :Prefix2, :Wanted2 and :Width bound as well.
+    virtual QString drawStatement(const SerialSeries &series) const;
+    virtual bool drawFindsTaken() const;
+    // The counter's part of it: the same on every engine but for the date.
+    QString counterStatement() const;
     // A statement yielding one row with the date-time column dt.
     virtual QString clockStatement() const = 0;
     // The pattern match of product numbers; without regard to case on every engine.
@@ -36,6 +49,9 @@ private:
     // `count` numbers of the series in the order of their sequence, none already in its table.
     QStringList drawNumbers(Connection &connection, const SerialSeries &series, int width,
                             int count);
+    // Which of the drawn numbers are in the series' table already.
+    static QSet<QString> takenNumbers(Connection &connection, const SerialSeries &series,
+                                      const QStringList &drawn);
 };
 
 } // namespace vorn

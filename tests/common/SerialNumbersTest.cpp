@@ -67,7 +67,7 @@ protected:
     MessageRecorder messages;
 };
 
-TEST_P(SerialNumbersTest, ANumberIsDrawnAndTheQueryStaysOnTheResult)
+TEST_P(SerialNumbersTest, ANumberIsDrawnAndTheNextFollowsIt)
 {
     Query q(&connection());
     auto no = GetSerialNumber(q, QStringLiteral("CP"), QStringLiteral("CP_Type"), 4, 1);
@@ -75,8 +75,6 @@ TEST_P(SerialNumbersTest, ANumberIsDrawnAndTheQueryStaysOnTheResult)
     EXPECT_EQ(no.value, QStringLiteral("CP") + todayDigits() + QStringLiteral("0001"));
     EXPECT_FALSE(no.failure.failed());
     EXPECT_TRUE(messages.empty());
-    EXPECT_TRUE(q.isOpen());
-    EXPECT_EQ(q.fieldText(u"MaxBH"), no.value);
 
     // Reused at once for the next number, as the saving windows do.
     no = GetSerialNumber(q, QStringLiteral("CP"), QStringLiteral("CP_Type"), 4, 1);

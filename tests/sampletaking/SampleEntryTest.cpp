@@ -733,6 +733,145 @@ TEST_P(SampleEntryTest, ADatabaseErrorOnALaterLineLeavesNothingWritten)
     EXPECT_EQ(stored(QStringLiteral("CKNO='") + todayDigits() + QStringLiteral("001'")), 2);
 }
 
+// Every row the table gains, loses or has rewritten, in order, as the database itself records
+// it ("UPDATE K2"): a trigger of the test writes it down, whatever statement did it.
+class LineWrites
+{
+public:
+    explicit LineWrites(Connection &c, bool postgres) : m_c(c)
+    {
+        if (postgres) {
+            run(QStringLiteral("create table WriteLog (Seq serial primary key, Op varchar(10),"
+                               " CKID varchar(20))"));
+            run(QStringLiteral(
+                "create function log_line_write() returns trigger language plpgsql as $$"
+                " begin insert into WriteLog (Op, CKID) values (TG_OP, case when TG_OP ="
+                " 'DELETE' then old.CKID else new.CKID end); return null; end $$"));
+            run(QStringLiteral("create trigger log_line_write after insert or update or delete"
+                               " on CP_YDang_KHGet for each row execute function"
+                               " log_line_write()"));
+            return;
+        }
+        run(QStringLiteral("create table WriteLog (Seq integer primary key autoincrement,"
+                           " Op varchar(10), CKID varchar(20))"));
+        for (const QString &op :
+             {QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE")}) {
+            const QString row =
+                op == QStringLiteral("DELETE") ? QStringLiteral("old") : QStringLiteral("new");
+            run(QStringLiteral("create trigger log_%1 after %2 on CP_YDang_KHGet begin insert"
+                               " into WriteLog (Op, CKID) values ('%2', %3.CKID); end")
+                    .arg(op.toLower(), op, row));
+        }
+    }
+    QStringList taken()
+    {
+        QSqlQuery q(m_c.database());
+        EXPECT_TRUE(q.exec(QStringLiteral("select Op, CKID from WriteLog order by Seq")));
+        QStringList out;
+        while (q.next())
+            out << q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString();
+        run(QStringLiteral("delete from WriteLog"));
+        return out;
+    }
+
+private:
+    void run(const QString &sql)
+    {
+        QSqlQuery q(m_c.database());
+        ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+    }
+    Connection &m_c;
+};
+
+TEST_P(SampleEntryTest, OnlyNewAndChangedLinesAreWritten)
+{
+    LineWrites writes(connection(), isPostgres());
+    const QString newKey = QStringLiteral("CK") + todayDigits() + QStringLiteral("0001");
+    struct Case
+    {
+        const char *name;
+        std::function<void()> change;
+        QStringList written; // as the table records it, the removal before the save included
+        const char *check;   // a condition every line of D1 then meets
+    };
+    const std::vector<Case> cases{
+        {"nothing changed", [] {}, {}, "CKNote='老客户'"},
+        {"one cell changed",
+         [&] { type(1, "CKNote", QStringLiteral("改")); },
+         {QStringLiteral("UPDATE K2")},
+         "CKNote='老客户' or (CKID='K2' and CKNote='改')"},
+        {"a rate changed reprices its line only",
+         [&] { type(2, "HuiLv", QStringLiteral("10")); },
+         {QStringLiteral("UPDATE K3")},
+         "(CKID<>'K3' and HuiLv=5 and USDPrice=11) or (CKID='K3' and HuiLv=10 and USDPrice<>11)"},
+        {"a line added",
+         [&] {
+             header(QString(), QStringLiteral("5"), QStringLiteral("2"));
+             scan(QStringLiteral("P3"));
+         },
+         {QStringLiteral("INSERT ") + newKey},
+         "CKNO='D1'"},
+        {"a line removed",
+         [&] {
+             window->CDS_Sub->setRecNo(0);
+             messages.answerNext(MsgAnswer::Yes);
+             window->Tv1DblClick();
+         },
+         {QStringLiteral("DELETE K1")},
+         "CKID in ('K2', 'K3')"},
+        {"the customer changed",
+         [&] { box("KHName")->setText(QStringLiteral("新客户")); },
+         {QStringLiteral("UPDATE K1"), QStringLiteral("UPDATE K2"), QStringLiteral("UPDATE K3")},
+         "KHName='新客户'"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        connection().exec(QStringLiteral("delete from CP_YDang_KHGet"));
+        connection().exec(QStringLiteral("delete from SY_MaxBH"));
+        savedDocument(QStringLiteral("D1"), QStringLiteral("P1"), QStringLiteral("K1"));
+        savedDocument(QStringLiteral("D1"), QStringLiteral("P2"), QStringLiteral("K2"));
+        savedDocument(QStringLiteral("D1"), QStringLiteral("P3"), QStringLiteral("K3"));
+        writes.taken();
+        messages.clear();
+        open(QStringLiteral("D1"));
+        c.change();
+        save();
+        EXPECT_EQ(messages.texts().value(messages.texts().size() - 1),
+                  QStringLiteral("保存成功！"));
+        EXPECT_EQ(writes.taken(), c.written);
+        EXPECT_EQ(stored(QStringLiteral("CKNO='D1' and not (") + QString::fromUtf8(c.check) +
+                         QLatin1Char(')')),
+                  0);
+        window.reset();
+    }
+}
+
+TEST_P(SampleEntryTest, AChangedLineAnotherWorkstationDeletedFailsTheWholeSave)
+{
+    savedDocument(QStringLiteral("D1"), QStringLiteral("P1"), QStringLiteral("K1"));
+    savedDocument(QStringLiteral("D1"), QStringLiteral("P2"), QStringLiteral("K2"));
+    savedDocument(QStringLiteral("D1"), QStringLiteral("P3"), QStringLiteral("K3"));
+    open(QStringLiteral("D1"));
+    type(0, "CKNote", QStringLiteral("改一"));
+    type(1, "CKNote", QStringLiteral("改二"));
+    auto other = db().openSession();
+    other->exec(QStringLiteral("delete from CP_YDang_KHGet where CKID in ('K2', 'K3')"));
+    save();
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("保存失败!")});
+    EXPECT_TRUE(messages.last().detail.contains(QStringLiteral("K2"))) << "the line is named";
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(stored(QStringLiteral("CKNote='老客户'")), 1) << "the first line went back too";
+
+    // The line deleted unchanged (K3) is no reason to fail: without the changed one it saves.
+    messages.clear();
+    window->CDS_Sub->setRecNo(1);
+    window->CDS_Sub->deleteRow();
+    save();
+    EXPECT_EQ(messages.texts(), QStringList{QStringLiteral("保存成功！")});
+    EXPECT_EQ(stored(), 1);
+    EXPECT_EQ(stored(QStringLiteral("CKID='K1' and CKNote='改一'")), 1);
+}
+
 } // namespace
 
 VORN_ON_EVERY_ENGINE(SampleEntryTest);
