@@ -1,6 +1,7 @@
 #include "ProductStore.h"
 
 #include "PictureStore.h"
+#include "common/RowBatch.h"
 #include "common/SerialNumbers.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Lookup.h"
@@ -94,7 +95,8 @@ bool ProductStore::numberTakenElsewhere(const QString &number, const QString &pr
 }
 
 ProductStore::Saved ProductStore::save(const SaveRequest &request, const DataSet &entry,
-                                       const std::function<StoreFailure(Query &row)> &copyBack)
+                                       const std::function<StoreFailure(DataSet &row)> &copyBack,
+                                       const DataSet *loaded)
 {
     Saved saved;
     const auto refused = [](SaveResult result, const StoreFailure &failure = {}) {
@@ -104,69 +106,75 @@ ProductStore::Saved ProductStore::save(const SaveRequest &request, const DataSet
         return s;
     };
     const QString number = entry.fieldText(u"CYNo").trimmed();
-    const bool adding = request.productId.trimmed().isEmpty();
+    const QString productId = request.productId.trimmed();
+    const bool adding = productId.isEmpty();
     // A number that names no picture file is refused before a key is drawn for it.
     if (adding && !numberNamesPictures(number))
         return refused(SaveResult::NotAFileName);
     try {
-        m_connection->withTransaction([&] {
-            Query row(m_connection);
-            QString key = request.productId.trimmed();
-            if (adding) {
+        // The row the save would write, made first: an edit that would write what the product
+        // held when the dialog read it writes nothing.
+        RowBatch batch(m_connection, QStringLiteral("CP_YDang"), QStringLiteral("CYID"),
+                       entry.fields());
+        BatchRow &row = batch.row();
+        row.setFieldValue(u"CYID", productId);
+        if (const StoreFailure copied = copyBack(row); copied.failed())
+            return refused(SaveResult::CopyFailed, copied);
+        row.setFieldValue(u"CYNo", number);
+        for (const QString &field : {QStringLiteral("CYPriceKg"), QStringLiteral("CYPriceM")})
+            row.setFieldValue(field, priceOf(entry, field));
+        for (int i = 1; i <= 7; ++i) {
+            const QString field = QStringLiteral("Price%1").arg(i);
+            row.setFieldValue(field, priceOf(entry, field));
+        }
+        if (adding) {
+            saved.categoryId = request.categoryId.trimmed();
+            row.setFieldValue(u"CYType", saved.categoryId);
+            m_connection->withTransaction([&] {
+                Query cmd(m_connection);
                 const auto drawn =
-                    GetSerialNumber(row, QString(), QStringLiteral("CP_YDang"), 4, 1);
+                    GetSerialNumber(cmd, QString(), QStringLiteral("CP_YDang"), 4, 1);
                 if (!drawn.ok())
                     throw StoreRefusal<SaveResult>{SaveResult::NoNumber, drawn.failure};
-                key = drawn.value;
+                row.setFieldValue(u"CYID", drawn.value);
+                batch.insert(row);
+                // A number another product has is refused by the table's unique index.
+                batch.write();
+                saved.productId = drawn.value;
+            });
+        } else {
+            // The product as it was read; asked for here when the caller has not kept it.
+            Query stored(m_connection);
+            if (!loaded || loaded->isEmpty() || loaded->fieldText(u"CYID").trimmed() != productId) {
+                openProduct(stored, productId);
+                loaded = &stored;
             }
-            openProduct(row, request.productId);
-            QString category = request.categoryId.trimmed();
-            if (adding) {
-                row.append();
-            } else {
-                // An edited product stays in its own category, whatever category the
-                // browser had focused when it was found.
-                if (row.isEmpty())
-                    throw DbError(QStringLiteral("The product no longer exists"));
-                // A product that has such a number already keeps it; only a new one is refused.
-                if (row.fieldText(u"CYNo").trimmed() != number && !numberNamesPictures(number))
-                    throw StoreRefusal<SaveResult>{SaveResult::NotAFileName};
-                category = row.fieldText(u"CYType").trimmed();
-                row.edit();
+            if (loaded->isEmpty())
+                throw DbError(QStringLiteral("The product no longer exists"));
+            // A product that has such a number already keeps it; only a new one is refused.
+            if (loaded->fieldText(u"CYNo").trimmed() != number && !numberNamesPictures(number))
+                return refused(SaveResult::NotAFileName);
+            // An edited product stays in its own category, whatever category the browser had
+            // focused when it was found: the category is not written.
+            saved.categoryId = loaded->fieldText(u"CYType").trimmed();
+            saved.productId = productId;
+            // One statement, a transaction by itself: a product another workstation deleted
+            // meanwhile fails it, and so does a number another product has (the table's
+            // unique index).
+            if (row.differsFrom(*loaded, loaded->recNo())) {
+                batch.update(row);
+                batch.write();
             }
-            row.setFieldValue(u"CYID", key);
-            row.setFieldValue(u"CYType", category);
-            if (const StoreFailure copied = copyBack(row); copied.failed())
-                throw StoreRefusal<SaveResult>{SaveResult::CopyFailed, copied};
-            row.setFieldValue(u"CYNo", number);
-            for (const QString &field : {QStringLiteral("CYPriceKg"), QStringLiteral("CYPriceM")})
-                row.setFieldValue(field, priceOf(entry, field));
-            for (int i = 1; i <= 7; ++i) {
-                const QString field = QStringLiteral("Price%1").arg(i);
-                row.setFieldValue(field, priceOf(entry, field));
-            }
-            row.post();
-
-            // The row just written counts too: two rows with the number mean a duplicate.
-            Query count(m_connection);
-            count.setSql(QStringLiteral("select count(*) as AA from CP_YDang where CYNo=:CYNo"));
-            count.bindValue(QStringLiteral(":CYNo"), number);
-            count.open();
-            if (count.fieldValue(u"AA").toInt() >= 2)
-                throw StoreRefusal<SaveResult>{SaveResult::Duplicate};
-            saved.productId = key;
-            saved.categoryId = category;
-        });
+        }
     } catch (const StoreRefusal<SaveResult> &refusal) {
         return refused(refusal.reason, refusal.failure);
     } catch (const std::exception &e) {
         StoreFailure failure = StoreFailure::of(e);
-        // A save that raced another one with the same number fails on the unique index; the
-        // user is told it is a duplicate, as a save a moment later would be. When even that
-        // question fails, the save's own failure is told and the question's error goes with
-        // it behind the details.
+        // A save refused by the unique index of the numbers: the user is told it is a
+        // duplicate, as a save a moment later would be. When even that question fails, the
+        // save's own failure is told and the question's error goes with it behind the details.
         try {
-            if (!number.isEmpty() && numberTakenElsewhere(number, request.productId.trimmed()))
+            if (!number.isEmpty() && numberTakenElsewhere(number, productId))
                 return refused(SaveResult::Duplicate);
         } catch (const std::exception &check) {
             failure.detail += QLatin1Char('\n') + StoreFailure::of(check).detail;

@@ -47,16 +47,20 @@ public:
         QString categoryName;  // CPName of that category
         StoreFailure failure;  // NoNumber, CopyFailed and Failed: why, for the dialog to tell
     };
-    // Writes the current row of `entry` as one product in one transaction: a new key from the
-    // number series for a new product; `copyBack` fills the table row from the entry row (the
-    // columns the dialog shows) and answers why it could not, which abandons the save;
+    // Writes the current row of `entry` as one product: a new product in one transaction,
+    // with a new key from the number series; `copyBack` fills the table row from the entry row
+    // (the columns the dialog shows) and answers why it could not, which abandons the save;
     // the product number is stored trimmed, so that the duplicate check and the row agree; the
     // two unit prices and the seven prices are written as numbers rounded to their columns
     // (empty gives 0), the same on every engine; a product number that another product has is
     // refused, also when two saves race, and so is a new or changed number that cannot begin
-    // a picture's file name on the file store (see numberNamesPictures).
+    // a picture's file name on the file store (see numberNamesPictures). An edited product
+    // keeps its category and is written with one statement, and not at all when it would
+    // write what `loaded` holds: the product as the dialog read it (openProduct); without it
+    // the store reads the product first.
     Saved save(const SaveRequest &request, const DataSet &entry,
-               const std::function<StoreFailure(Query &row)> &copyBack);
+               const std::function<StoreFailure(DataSet &row)> &copyBack,
+               const DataSet *loaded = nullptr);
 
     // Whether a product number can begin the file names of its pictures on the file store
     // ("<number>-<n>.jpg" in one folder): no folder separator and no control character.

@@ -286,10 +286,12 @@ bool TfrmCPAdd::SaveProduct()
     if (CDS_Sub->state() != DataSet::State::Browse)
         CDS_Sub->post();
     const QList<CopyColumn> columns = copyColumnsOf(*cxGrid1);
-    const ProductStore::Saved saved =
-        m_store.save({FKeyCYID, FCategoryID}, *CDS_Sub, [this, &columns](Query &row) {
+    const ProductStore::Saved saved = m_store.save(
+        {FKeyCYID, FCategoryID}, *CDS_Sub,
+        [this, &columns](DataSet &row) {
             return CopyRowToTable(row, columns, *CDS_Sub, QStringLiteral("CP_YDang"), 3);
-        });
+        },
+        ADOQueryMain);
     switch (saved.result) {
     case ProductStore::SaveResult::Saved:
         break;

@@ -87,7 +87,7 @@ int main(int argc, char **argv)
     for (int i = 1; i <= count; ++i) {
         const QString number = QStringLiteral("RACE-%1").arg(i);
         entry.setFieldValue(u"CYNo", number);
-        const auto saved = store.save({QString(), QStringLiteral("C1")}, entry, [&](Query &row) {
+        const auto saved = store.save({QString(), QStringLiteral("C1")}, entry, [&](DataSet &row) {
             row.setFieldValue(u"CYNo", number);
             return StoreFailure();
         });

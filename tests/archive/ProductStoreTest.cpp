@@ -3,6 +3,8 @@
 #include "archive/ProductStore.h"
 #include "BlankNumbers.h"
 #include "DbTestHelpers.h"
+#include "RoundTripCounter.h"
+#include "TableWrites.h"
 #include "TestDatabase.h"
 #include "UiStandIns.h"
 #include "common/WorkingDataset.h"
@@ -51,16 +53,20 @@ protected:
     void set(QStringView field, const QVariant &value) { entry->setFieldValue(field, value); }
 
     // The columns the dialog shows are copied back; the key and the category are the store's.
-    ProductStore::Saved save(const QString &productId, const QString &category)
+    ProductStore::Saved save(const QString &productId, const QString &category,
+                             const DataSet *loaded = nullptr)
     {
-        return store->save({productId, category}, *entry, [this](Query &row) {
-            for (const char *f : {"CYNo", "CYName", "CYMF", "CYKZ", "CYNote", "defstr6"})
-                row.setFieldValue(QString::fromLatin1(f),
-                                  entry->fieldIsNull(QString::fromLatin1(f))
-                                      ? QVariant()
-                                      : entry->fieldValue(QString::fromLatin1(f)));
-            return StoreFailure();
-        });
+        return store->save(
+            {productId, category}, *entry,
+            [this](DataSet &row) {
+                for (const char *f : {"CYNo", "CYName", "CYMF", "CYKZ", "CYNote", "defstr6"})
+                    row.setFieldValue(QString::fromLatin1(f),
+                                      entry->fieldIsNull(QString::fromLatin1(f))
+                                          ? QVariant()
+                                          : entry->fieldValue(QString::fromLatin1(f)));
+                return StoreFailure();
+            },
+            loaded);
     }
     QVariant value(const QString &sql) { return scalar(connection(), sql); }
     int products() { return value(QStringLiteral("select count(*) from CP_YDang")).toInt(); }
@@ -152,12 +158,70 @@ TEST_P(ProductStoreTest, NoNumberAndAFailedCopyBackAbandonTheSaveAndSayWhyWithou
     const StoreFailure copyFailure =
         StoreFailure::of(StoreFailure::Kind::CopyBack, QStringLiteral("设置Cds保存信息失败!"));
     const auto saved = store->save({QString(), QStringLiteral("C1")}, *entry,
-                                   [&](Query &) { return copyFailure; });
+                                   [&](DataSet &) { return copyFailure; });
     EXPECT_EQ(saved.result, ProductStore::SaveResult::CopyFailed);
     EXPECT_EQ(saved.failure.words, copyFailure.words) << "the copy-back's own words go up";
     EXPECT_TRUE(messages.empty()) << "the dialog tells it, after the rollback";
     EXPECT_EQ(products(), 1);
     EXPECT_FALSE(connection().inTransaction());
+}
+
+TEST_P(ProductStoreTest, AnEditWritesOnlyWhatDiffersFromTheProductAsRead)
+{
+    addProduct(connection(), QStringLiteral("P2"), QStringLiteral("C1"), QStringLiteral("A200"));
+    TableWrites writes(connection(), QStringLiteral("CP_YDang"), QStringLiteral("CYID"));
+    using Result = ProductStore::SaveResult;
+    struct Case
+    {
+        const char *name;
+        std::function<void()> change;
+        Result result;
+        QStringList written;
+    };
+    const std::vector<Case> cases{
+        {"nothing changed", [] {}, Result::Saved, {}},
+        {"a price typed as the number it holds",
+         [&] { set(u"CYPriceKg", QStringLiteral("30.50")); },
+         Result::Saved,
+         {}},
+        {"one cell changed",
+         [&] { set(u"CYName", QStringLiteral("精梳府绸")); },
+         Result::Saved,
+         {QStringLiteral("UPDATE P1")}},
+        {"the number of another product",
+         [&] { set(u"CYNo", QStringLiteral("A200")); },
+         Result::Duplicate,
+         {}},
+        {"changed after another workstation deleted it",
+         [&] {
+             set(u"CYName", QStringLiteral("精梳府绸"));
+             execWith(connection(), QStringLiteral("delete from CP_YDang where CYID='P1'"));
+         },
+         Result::Failed,
+         {QStringLiteral("DELETE P1")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        execWith(connection(), QStringLiteral("delete from CP_YDang where CYID='P1'"));
+        addProduct(connection(), QStringLiteral("P1"), QStringLiteral("C1"),
+                   QStringLiteral("A100"));
+        // As a save leaves it: an empty price is stored as 0.
+        execWith(connection(), QStringLiteral("update CP_YDang set CYPriceM=0, Price1=0, Price2=0,"
+                                              " Price3=0, Price4=0, Price5=0, Price7=0"));
+        writes.taken();
+        loadEntry(QStringLiteral("P1"));
+        c.change();
+        const auto saved = save(QStringLiteral("P1"), QStringLiteral("C2"), source.get());
+        EXPECT_EQ(saved.result, c.result);
+        EXPECT_EQ(writes.taken(), c.written);
+        if (c.result == Result::Saved) {
+            EXPECT_EQ(saved.categoryId, QStringLiteral("C1"));
+            EXPECT_EQ(saved.categoryName, QStringLiteral("棉布"));
+        }
+        EXPECT_FALSE(connection().inTransaction());
+    }
+    EXPECT_EQ(value(QStringLiteral("select CYName from CP_YDang where CYID='P2'")).toString(),
+              QStringLiteral("全棉府绸"));
 }
 
 TEST_P(ProductStoreTest, DeleteKeepsProductsThatHistoryRefersTo)
@@ -200,6 +264,45 @@ TEST_P(ProductStoreTest, SelectionsByCategoryScanAndNumber)
     EXPECT_EQ(numbers(), QStringList{QStringLiteral("X1234Y")});
     store->selectByNumber(q, QStringLiteral("1234"));
     EXPECT_EQ(numbers(), (QStringList{QStringLiteral("A1234"), QStringLiteral("X1234Y")}));
+}
+
+// What an edit in the entry dialog costs a workstation far from its PostgreSQL server, in
+// requests that each wait for the server (counted on the wire by a relay in front of it).
+TEST_P(ProductStoreTest, AnEditSendsOneStatementAndTheCategoryQuestion)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "round trips are waits on a server only";
+    execWith(connection(), QStringLiteral("update CP_YDang set CYPriceM=0, Price1=0, Price2=0,"
+                                          " Price3=0, Price4=0, Price5=0, Price7=0"));
+    RoundTripCounter counter(RoundTripCounter::portOf(db().connectionString()));
+    Connection far;
+    ASSERT_TRUE(far.open(RoundTripCounter::through(db().connectionString(), counter.port())));
+    ProductStore farStore(&far);
+    const auto edit = [&](const QString &name) {
+        Query read(&far);
+        farStore.openProduct(read, QStringLiteral("P1"));
+        WorkingDataset row;
+        CreateWorkingDataset(read, row);
+        FillWorkingDataset(read, row);
+        row.setFieldValue(u"CYName", name);
+        counter.reset();
+        const auto saved = farStore.save(
+            {QStringLiteral("P1"), QStringLiteral("C1")}, row,
+            [&](DataSet &out) {
+                for (const char16_t *f : {u"CYNo", u"CYName"})
+                    out.setFieldValue(QStringView(f), row.fieldValue(QStringView(f)));
+                return StoreFailure();
+            },
+            &read);
+        EXPECT_EQ(saved.result, ProductStore::SaveResult::Saved);
+        EXPECT_EQ(saved.categoryName, QStringLiteral("棉布"));
+        return counter.count();
+    };
+    edit(QStringLiteral("精梳府绸")); // the session prepares its statements once
+    EXPECT_EQ(edit(QStringLiteral("精梳府绸")), 1) << "unchanged: the category's name only";
+    EXPECT_EQ(edit(QStringLiteral("府绸")), 2) << "the update and the category's name";
+    EXPECT_EQ(value(QStringLiteral("select CYName from CP_YDang where CYID='P1'")).toString(),
+              QStringLiteral("府绸"));
 }
 
 VORN_ON_EVERY_ENGINE(ProductStoreTest);

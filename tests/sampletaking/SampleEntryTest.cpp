@@ -4,6 +4,7 @@
 #include "DbTestHelpers.h"
 #include "GridDriver.h"
 #include "SampleFixtures.h"
+#include "TableWrites.h"
 #include "TestContext.h"
 #include "TestDatabase.h"
 #include "UiStandIns.h"
@@ -733,59 +734,9 @@ TEST_P(SampleEntryTest, ADatabaseErrorOnALaterLineLeavesNothingWritten)
     EXPECT_EQ(stored(QStringLiteral("CKNO='") + todayDigits() + QStringLiteral("001'")), 2);
 }
 
-// Every row the table gains, loses or has rewritten, in order, as the database itself records
-// it ("UPDATE K2"): a trigger of the test writes it down, whatever statement did it.
-class LineWrites
-{
-public:
-    explicit LineWrites(Connection &c, bool postgres) : m_c(c)
-    {
-        if (postgres) {
-            run(QStringLiteral("create table WriteLog (Seq serial primary key, Op varchar(10),"
-                               " CKID varchar(20))"));
-            run(QStringLiteral(
-                "create function log_line_write() returns trigger language plpgsql as $$"
-                " begin insert into WriteLog (Op, CKID) values (TG_OP, case when TG_OP ="
-                " 'DELETE' then old.CKID else new.CKID end); return null; end $$"));
-            run(QStringLiteral("create trigger log_line_write after insert or update or delete"
-                               " on CP_YDang_KHGet for each row execute function"
-                               " log_line_write()"));
-            return;
-        }
-        run(QStringLiteral("create table WriteLog (Seq integer primary key autoincrement,"
-                           " Op varchar(10), CKID varchar(20))"));
-        for (const QString &op :
-             {QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE")}) {
-            const QString row =
-                op == QStringLiteral("DELETE") ? QStringLiteral("old") : QStringLiteral("new");
-            run(QStringLiteral("create trigger log_%1 after %2 on CP_YDang_KHGet begin insert"
-                               " into WriteLog (Op, CKID) values ('%2', %3.CKID); end")
-                    .arg(op.toLower(), op, row));
-        }
-    }
-    QStringList taken()
-    {
-        QSqlQuery q(m_c.database());
-        EXPECT_TRUE(q.exec(QStringLiteral("select Op, CKID from WriteLog order by Seq")));
-        QStringList out;
-        while (q.next())
-            out << q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString();
-        run(QStringLiteral("delete from WriteLog"));
-        return out;
-    }
-
-private:
-    void run(const QString &sql)
-    {
-        QSqlQuery q(m_c.database());
-        ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
-    }
-    Connection &m_c;
-};
-
 TEST_P(SampleEntryTest, OnlyNewAndChangedLinesAreWritten)
 {
-    LineWrites writes(connection(), isPostgres());
+    TableWrites writes(connection(), QStringLiteral("CP_YDang_KHGet"), QStringLiteral("CKID"));
     const QString newKey = QStringLiteral("CK") + todayDigits() + QStringLiteral("0001");
     struct Case
     {
