@@ -118,9 +118,9 @@ QSqlQuery &runKept(Connection &connection, const QString &sql,
 
 } // namespace
 
-BatchRow::BatchRow(const FieldList &fields, QObject *parent) : DataSet(parent), m_store(fields)
+BatchRow::BatchRow(RowStore &store, int row, QObject *parent)
+    : DataSet(parent), m_store(store), m_row(row)
 {
-    m_store.appendRow();
     setRecNo(0);
 }
 
@@ -144,15 +144,15 @@ bool BatchRow::differsFrom(const DataSet &stored, int storedRow) const
     return false;
 }
 
-void BatchRow::setValue(int row, int col, const QVariant &value)
+void BatchRow::setValue(int, int col, const QVariant &value)
 {
-    m_store.setValue(row, col, value);
+    m_store.setValue(m_row, col, value);
     m_assigned.insert(col);
 }
 
 RowBatch::RowBatch(Connection *connection, QString table, QString keyColumn, FieldList fields)
     : m_connection(connection), m_table(std::move(table)), m_keyColumn(std::move(keyColumn)),
-      m_fields(std::move(fields))
+      m_fields(std::move(fields)), m_store(m_fields)
 {
 }
 
@@ -160,7 +160,7 @@ RowBatch::~RowBatch() = default;
 
 BatchRow &RowBatch::row()
 {
-    m_rows.push_back(std::make_unique<BatchRow>(m_fields));
+    m_rows.push_back(std::make_unique<BatchRow>(m_store, m_store.appendRow()));
     return *m_rows.back();
 }
 

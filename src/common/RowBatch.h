@@ -20,7 +20,8 @@ class BatchRow : public DataSet
 {
     Q_OBJECT
 public:
-    explicit BatchRow(const FieldList &fields, QObject *parent = nullptr);
+    // The row `row` of `store`, which outlives it (a batch keeps all its rows in one store).
+    BatchRow(RowStore &store, int row, QObject *parent = nullptr);
 
     // The columns assigned so far, in the order of the fields.
     QList<int> assigned() const;
@@ -30,13 +31,14 @@ public:
 
     const FieldList &fields() const override { return m_store.fields(); }
     int recordCount() const override { return 1; }
-    QVariant value(int row, int col) const override { return m_store.value(row, col); }
-    bool isNull(int row, int col) const override { return m_store.isNull(row, col); }
-    QString text(int row, int col) const override { return m_store.text(row, col); }
+    QVariant value(int, int col) const override { return m_store.value(m_row, col); }
+    bool isNull(int, int col) const override { return m_store.isNull(m_row, col); }
+    QString text(int, int col) const override { return m_store.text(m_row, col); }
     void setValue(int row, int col, const QVariant &value) override;
 
 private:
-    RowStore m_store;
+    RowStore &m_store;
+    int m_row;
     QSet<int> m_assigned;
 };
 
@@ -74,6 +76,7 @@ private:
     QString m_table;
     QString m_keyColumn;
     FieldList m_fields;
+    RowStore m_store; // the values of every row, one store for the whole batch
     std::vector<std::unique_ptr<BatchRow>> m_rows;
     std::vector<const BatchRow *> m_inserts;
     std::vector<const BatchRow *> m_updates;
