@@ -61,7 +61,8 @@ make_pg() {
     if [[ "$have" != "$n" ]]; then
         "${psql_cmd[@]}" -d "${pg_admin_db:-postgres}" -c "drop database if exists vorn_bench_$n" \
             -c "create database vorn_bench_$n" >/dev/null
-        "$demo" --connection "$(pg_oledb "$n")" --products "$n" --seed 1 --today 2025-06-30 \
+        # The string holds the password: in the environment, never on the command line.
+        VORN_CONNECTION="$(pg_oledb "$n")" "$demo" --products "$n" --seed 1 --today 2025-06-30 \
             >/dev/null
         "${psql_cmd[@]}" -d "vorn_bench_$n" -c "vacuum analyze" >/dev/null
     fi
