@@ -20,8 +20,10 @@ void setUpEngine(Connection &connection)
         SqliteServer::registerFunctions(connection);
         break;
     case Engine::PostgreSQL:
-        PostgresServer::configureSession(connection);
-        SchemaUpgrade::bringUpToDate(connection);
+        if (const std::optional<int> version = PostgresServer::configureSession(connection))
+            SchemaUpgrade::bringUpToDate(connection, *version);
+        else
+            SchemaUpgrade::bringUpToDate(connection);
         break;
     case Engine::SqlServer:
         SchemaUpgrade::bringUpToDate(connection);

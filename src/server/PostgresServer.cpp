@@ -1,5 +1,6 @@
 #include "PostgresServer.h"
 
+#include "SchemaUpgrade.h"
 #include "SerialSeries.h"
 
 #include "platform/db/DbError.h"
@@ -26,6 +27,14 @@ bool setTimeZone(const QSqlDatabase &db, const QString &zone)
     return setSessionValue(db, QStringLiteral("TimeZone"), zone);
 }
 
+// A text as an SQL literal.
+QString sqlText(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
 // A POSIX zone of a fixed offset: "<+0800>-08:00" is eight hours east of UTC.
 QString fixedOffsetZone(int secondsEast)
 {
@@ -43,21 +52,35 @@ QString fixedOffsetZone(int secondsEast)
 
 } // namespace
 
-void PostgresServer::configureSession(Connection &connection)
+std::optional<int> PostgresServer::configureSession(Connection &connection)
 {
+    const QString name = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    const QString offset = fixedOffsetZone(QDateTime::currentDateTime().offsetFromUtc());
+    // Every setting and the schema's version in one statement: a workstation far from its
+    // server waits a round trip for each statement while it connects. A server that refuses
+    // any part of it (a zone it does not know, no version table yet, no jit before 11) is
+    // set up one setting at a time as below.
+    {
+        QSqlQuery q(connection.database());
+        const QString sql =
+            QStringLiteral("select set_config('jit', 'off', false),"
+                           " set_config('TimeZone', %1, false),"
+                           " (select Version from %2)")
+                .arg(sqlText(name.isEmpty() ? offset : name), SchemaUpgrade::versionTable());
+        if (connection.run([&] { return q.exec(sql); }) && q.next())
+            return q.value(2).toInt(); // NULL: a version table without its row
+    }
     const QSqlDatabase db = connection.database();
-    setSessionValue(db, QStringLiteral("client_min_messages"), QStringLiteral("warning"));
     // A window's statements are read while someone waits: compiling the plan of a large
     // category to machine code took a quarter of a second or more of its two, and every
     // double-click compiles it again. A server without the setting (before 11) refuses it,
     // which changes nothing.
     setSessionValue(db, QStringLiteral("jit"), QStringLiteral("off"));
-    const QString name = QString::fromUtf8(QTimeZone::systemTimeZoneId());
     if (!name.isEmpty() && setTimeZone(db, name))
-        return;
-    const QString offset = fixedOffsetZone(QDateTime::currentDateTime().offsetFromUtc());
+        return std::nullopt;
     if (!setTimeZone(db, offset))
         throw DbError(QStringLiteral("Could not set the session's time zone"));
+    return std::nullopt;
 }
 
 QString PostgresServer::todayExpression() const

@@ -165,10 +165,19 @@ void SchemaUpgrade::bringUpToDate(Connection &connection)
     bringUpToDate(connection, scripts(connection.engine()));
 }
 
+void SchemaUpgrade::bringUpToDate(Connection &connection, int readVersion)
+{
+    bringUpToDate(connection, scripts(connection.engine()), readVersion);
+}
+
 void SchemaUpgrade::bringUpToDate(Connection &connection, const QStringList &upgrades)
 {
+    bringUpToDate(connection, upgrades, databaseVersion(connection));
+}
+
+void SchemaUpgrade::bringUpToDate(Connection &connection, const QStringList &upgrades, int found)
+{
     const int program = int(upgrades.size());
-    const int found = databaseVersion(connection);
     if (found > program)
         throw newerRefusal(found, program);
     if (found == NoSchema || found == program)

@@ -46,11 +46,17 @@ public:
     // time throws as busy.
     static void bringUpToDate(Connection &connection, const QStringList &upgrades);
     static void bringUpToDate(Connection &connection);
+    // The same with the version this connection has just read (databaseVersion's answer), as
+    // a server reads it with the session's settings in one statement.
+    static void bringUpToDate(Connection &connection, int readVersion);
 
     // The copy of a SQLite file made before it is upgraded from `version`: "vorn.db.v0.bak"
     // beside "vorn.db", or "vorn.db.v0-2.bak" and so on when that is taken, so that an earlier
     // copy is never overwritten.
     static QString backupPath(const QString &databaseFile, int version);
+
+private:
+    static void bringUpToDate(Connection &connection, const QStringList &upgrades, int found);
 };
 
 } // namespace vorn

@@ -6,6 +6,7 @@
 #include "server/SqlServerServer.h"
 
 #include <QSet>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 using namespace vorn;
@@ -381,6 +382,48 @@ TEST_P(ServerTest, APostgreSqlSessionCompilesNoPlan)
     q.setSql(QStringLiteral("select current_setting('jit') as J"));
     q.open();
     EXPECT_EQ(q.fieldText(u"J"), QStringLiteral("off"));
+}
+
+// The session's settings come with the log-in (lock wait, notices, read only) and with the
+// statement that reads the schema's version; a database without the version table (here the
+// administrator's, which holds none of the module's tables) is set up one setting at a time,
+// and gets the same settings.
+TEST_P(ServerTest, APostgreSqlSessionHasItsSettingsOnceConnected)
+{
+    if (!isPostgres())
+        GTEST_SKIP() << "PostgreSQL's session settings";
+    struct Case
+    {
+        const char *what;
+        QString connectionString;
+        const char *lockTimeout;
+        const char *readOnly;
+    };
+    const Case cases[] = {
+        {"the module's database", db().connectionString(), "30s", "off"},
+        {"a wait of its own", db().connectionString() + QStringLiteral(";Busy Timeout=1500"),
+         "1500ms", "off"},
+        {"reading only", db().connectionString() + QStringLiteral(";Mode=Read"), "30s", "on"},
+        {"no version table", TestDatabase::postgresAdminString(), "30s", "off"},
+    };
+    const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Connection session;
+        QString why;
+        ASSERT_TRUE(session.open(c.connectionString, &why)) << why.toStdString();
+        Query q(&session);
+        q.setSql(QStringLiteral(
+            "select current_setting('jit') as J, current_setting('client_min_messages') as M,"
+            " current_setting('lock_timeout') as L, current_setting('TimeZone') as Z,"
+            " current_setting('transaction_read_only') as R"));
+        q.open();
+        EXPECT_EQ(q.fieldText(u"J"), QStringLiteral("off"));
+        EXPECT_EQ(q.fieldText(u"M"), QStringLiteral("warning"));
+        EXPECT_EQ(q.fieldText(u"L"), QString::fromLatin1(c.lockTimeout));
+        EXPECT_EQ(q.fieldText(u"Z"), zone);
+        EXPECT_EQ(q.fieldText(u"R"), QString::fromLatin1(c.readOnly));
+    }
 }
 
 TEST_P(ServerTest, CategoriesWithoutOrderComeFirstInTheirLevel)

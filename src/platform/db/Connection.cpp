@@ -251,12 +251,6 @@ bool Connection::open(const QString &oleDb, QString *error)
     if (!openError.isEmpty())
         return fail(openError);
     try {
-        if (m_spec.engine == Engine::PostgreSQL) {
-            // A lock held elsewhere ends the wait as busy, as SQLite's busy handler does.
-            exec(QStringLiteral("SET lock_timeout = %1").arg(m_spec.busyTimeoutMs));
-            if (m_spec.readOnly)
-                exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
-        }
         if (openHook())
             openHook()(*this);
     } catch (const DbError &e) {

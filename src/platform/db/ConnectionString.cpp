@@ -175,6 +175,14 @@ ConnectionSpec parseConnectionString(const QString &oleDb, const QString &rootCe
             }
         }
         spec.connectOptions = QStringLiteral("connect_timeout=10");
+        // The session's settings travel with the log-in instead of a statement each: a lock
+        // held elsewhere ends the wait as busy (as SQLite's busy handler does), the server's
+        // notices stay off the program's error output, and a read-only string reads only.
+        QString settings = QStringLiteral("-c lock_timeout=%1 -c client_min_messages=warning")
+                               .arg(spec.busyTimeoutMs);
+        if (spec.readOnly)
+            settings += QStringLiteral(" -c default_transaction_read_only=on");
+        spec.connectOptions += QStringLiteral(";options=") + libpqValue(settings);
         // Without Encrypt libpq still prefers TLS where the server offers it; with it, TLS or
         // no connection, and the certificate checked against the root and the host's name.
         if (spec.encrypt && spec.trustServerCertificate)
