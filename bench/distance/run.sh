@@ -12,7 +12,8 @@
 # Environment: RUNS (default 5) processes per group and distance; SIZES (default
 # "1000 100000"); DELAYS (round trips in ms, default "0 10 40"); VORN_BENCH_DATA (where the
 # generator's logs go); DOCS=before or DOCS=after (rewrites that block of docs/performance.md).
-# RUNS=1 SIZES=1000 is the quick run (about a minute).
+# RUNS=1 SIZES=1000 is the quick run (about a minute). COMMIT names the code measured when the
+# build folder holds another commit than the checkout.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
@@ -74,10 +75,15 @@ for n in $sizes; do
         log="$tmp/trips-$n-$d"
         : >"$log"
         half=$(/usr/bin/python3 -c "print($d / 2)")
-        "$proxy" --target "$port" --delay "$half" --lifetime 1800 --log "$log" >"$tmp/proxy-port" &
+        # A file of its own for each proxy: the shell empties a reused one only once the
+        # background job has started, after the loop below may have read the old port.
+        portfile="$tmp/proxy-port-$n-$d"
+        "$proxy" --target "$port" --delay "$half" --lifetime 1800 --log "$log" >"$portfile" &
         proxy_pid=$!
-        for ((k = 0; k < 50; k++)); do [[ -s "$tmp/proxy-port" ]] && break; sleep 0.1; done
-        via=$(head -n1 "$tmp/proxy-port")
+        # A loaded machine may take seconds to start it.
+        for ((k = 0; k < 600; k++)); do [[ -s "$portfile" ]] && break; sleep 0.1; done
+        via=$(head -n1 "$portfile")
+        [[ -n "$via" ]] || { echo "the proxy did not start" >&2; exit 1; }
         for ((i = 1; i <= runs; i++)); do
             for group in entry sample stock product; do
                 VORN_CONNECTION="$(connection "$n" "$via" "")" PGSSLMODE=disable \
@@ -102,7 +108,7 @@ if [[ -s "$tmp/errors" ]]; then
 fi
 
 /usr/bin/python3 "$root/bench/distance/report.py" "$results" "$serverlog" "$runs" \
-    "$load_before" "$load_after" "$(nproc)" "$(git -C "$root" rev-parse --short HEAD)" |
+    "$load_before" "$load_after" "$(nproc)" "${COMMIT:-$(git -C "$root" rev-parse --short HEAD)}" |
     tee "$tmp/report.md"
 if [[ "${DOCS:-}" == before || "${DOCS:-}" == after ]]; then
     /usr/bin/python3 "$root/bench/fetch/report.py" --into "$root/docs/performance.md" \
