@@ -4,6 +4,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "server/Schema.h"
+#include "server/Server.h"
 
 namespace vorn {
 
@@ -22,6 +23,22 @@ QDateTime serverTime(Query &cmd)
     if (!now.ok())
         throw StoreError(QStringLiteral("The server's clock gave no time"), now.failure);
     return now.value;
+}
+
+// Readies `cmd` as "update CK_YP_CR set <sets>,Edittime=<the server's time> where
+// CRID=:CRID": the server's clock is written into the statement itself where the engine has it
+// as an expression, which spares a round trip for reading it first; else it is read here and
+// bound, and the caller wants a transaction around both. Binds nothing else: setSql drops
+// earlier values.
+void prepareStampedUpdate(Connection *connection, Query &cmd, const QString &sets)
+{
+    const QString clock = Server::of(*connection).clockExpression();
+    const QString stamp = clock.isEmpty() ? QStringLiteral(":Edittime") : clock;
+    const QDateTime now = clock.isEmpty() ? serverTime(cmd) : QDateTime();
+    cmd.setSql(
+        QStringLiteral("update CK_YP_CR set %1,Edittime=%2 where CRID=:CRID").arg(sets, stamp));
+    if (clock.isEmpty())
+        cmd.bindValue(QStringLiteral(":Edittime"), now);
 }
 
 } // namespace
@@ -140,20 +157,22 @@ StockStore::Added StockStore::add(const QString &sampleId, const QString &direct
 
 bool StockStore::setDate(const QString &movementId, const QDate &date, const QString &operatorName)
 {
-    bool found = false;
-    m_connection->withTransaction([&] {
+    const auto write = [&] {
         Query cmd(m_connection);
-        const QDateTime now = serverTime(cmd);
-        cmd.setSql(QStringLiteral("update CK_YP_CR set CRTime=:CRTime,Editer=:Editer,"
-                                  "Edittime=:Edittime where CRID=:CRID"));
+        prepareStampedUpdate(m_connection, cmd, QStringLiteral("CRTime=:CRTime,Editer=:Editer"));
         cmd.bindValue(QStringLiteral(":CRTime"),
                       date.isValid() ? QVariant(date) : QVariant(QMetaType::fromType<QDate>()));
         cmd.bindValue(QStringLiteral(":Editer"), operatorName.trimmed());
-        cmd.bindValue(QStringLiteral(":Edittime"), now);
         cmd.bindValue(QStringLiteral(":CRID"), movementId.trimmed());
         cmd.execSql();
-        found = cmd.numRowsAffected() > 0;
-    });
+        return cmd.numRowsAffected() > 0;
+    };
+    // One statement is a transaction of its own: a date is one round trip to the server. A
+    // clock read on its own needs a transaction around both.
+    if (!Server::of(*m_connection).clockExpression().isEmpty())
+        return write();
+    bool found = false;
+    m_connection->withTransaction([&] { found = write(); });
     return found;
 }
 
@@ -164,12 +183,9 @@ bool StockStore::setQuantity(const QString &movementId, const QString &sampleId,
     m_connection->withTransaction([&] {
         lockSample(sampleId);
         Query cmd(m_connection);
-        const QDateTime now = serverTime(cmd);
-        cmd.setSql(QStringLiteral("update CK_YP_CR set CRQty=:CRQty,Editer=:Editer,"
-                                  "Edittime=:Edittime where CRID=:CRID"));
+        prepareStampedUpdate(m_connection, cmd, QStringLiteral("CRQty=:CRQty,Editer=:Editer"));
         cmd.bindValue(QStringLiteral(":CRQty"), quantity);
         cmd.bindValue(QStringLiteral(":Editer"), operatorName.trimmed());
-        cmd.bindValue(QStringLiteral(":Edittime"), now);
         cmd.bindValue(QStringLiteral(":CRID"), movementId.trimmed());
         cmd.execSql();
         found = cmd.numRowsAffected() > 0;

@@ -113,9 +113,9 @@ bool PostgresServer::drawFindsTaken() const
     return true;
 }
 
-QString PostgresServer::clockStatement() const
+QString PostgresServer::clockExpression() const
 {
-    return QStringLiteral("select cast(clock_timestamp() as timestamptz(3)) as dt");
+    return QStringLiteral("cast(clock_timestamp() as timestamptz(3))");
 }
 
 QString PostgresServer::likeOperator() const

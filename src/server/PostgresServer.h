@@ -22,7 +22,7 @@ protected:
     QString todayExpression() const override;
     QString drawStatement(const SerialSeries &series) const override;
     bool drawFindsTaken() const override;
-    QString clockStatement() const override;
+    QString clockExpression() const override;
     QString likeOperator() const override;
     QVariant startOfDay(const QDate &day) const override;
 };

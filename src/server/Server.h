@@ -56,6 +56,10 @@ public:
 
     // Sets `query` to the statement that yields one row with the date-time column dt.
     virtual void prepareServerClock(Query &query) = 0;
+    // The same clock as an expression, for a statement that stamps a row with it instead of
+    // reading the time in a statement of its own first; empty when the clock can only be read
+    // on its own (the caller then does that).
+    virtual QString clockExpression() const { return QString(); }
 };
 
 // Pinyin initials of a text, the same on every engine (全棉府绸 -> QMFC).

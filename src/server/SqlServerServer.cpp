@@ -43,4 +43,9 @@ void SqlServerServer::prepareServerClock(Query &query)
     query.setSql(QStringLiteral("select getDate()as dt"));
 }
 
+QString SqlServerServer::clockExpression() const
+{
+    return QStringLiteral("getDate()");
+}
+
 } // namespace vorn

@@ -16,6 +16,7 @@ public:
     void selectSampleTakings(Query &query, const QString &ckid, const QString &begDate,
                              const QString &endDate, int pState) override;
     void prepareServerClock(Query &query) override;
+    QString clockExpression() const override;
 };
 
 } // namespace vorn

@@ -71,9 +71,9 @@ QString SqliteServer::todayExpression() const
     return QStringLiteral("substr(strftime('%Y%m%d', 'now', 'localtime'), 3)");
 }
 
-QString SqliteServer::clockStatement() const
+QString SqliteServer::clockExpression() const
 {
-    return QStringLiteral("select strftime('%Y-%m-%dT%H:%M:%f', 'now', 'localtime') as dt");
+    return QStringLiteral("strftime('%Y-%m-%dT%H:%M:%f', 'now', 'localtime')");
 }
 
 QString SqliteServer::likeOperator() const

@@ -19,7 +19,7 @@ public:
 
 protected:
     QString todayExpression() const override;
-    QString clockStatement() const override;
+    QString clockExpression() const override;
     QString likeOperator() const override;
     QVariant startOfDay(const QDate &day) const override;
 };

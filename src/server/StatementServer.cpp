@@ -247,7 +247,7 @@ void StatementServer::selectSampleTakings(Query &query, const QString &ckid, con
 void StatementServer::prepareServerClock(Query &query)
 {
     query.close();
-    query.setSql(clockStatement());
+    query.setSql(QStringLiteral("select %1 as dt").arg(clockExpression()));
 }
 
 } // namespace vorn

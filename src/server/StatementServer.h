@@ -25,6 +25,7 @@ public:
     void selectSampleTakings(Query &query, const QString &ckid, const QString &begDate,
                              const QString &endDate, int pState) override;
     void prepareServerClock(Query &query) override;
+    QString clockExpression() const override = 0;
 
 protected:
     // An expression of the server's date as yyMMdd text.
@@ -38,8 +39,6 @@ protected:
     virtual bool drawFindsTaken() const;
     // The counter's part of it: the same on every engine but for the date.
     QString counterStatement() const;
-    // A statement yielding one row with the date-time column dt.
-    virtual QString clockStatement() const = 0;
     // The pattern match of product numbers; without regard to case on every engine.
     virtual QString likeOperator() const = 0;
     // The value bound for "from the start of this day" against a date-time column.

@@ -302,26 +302,37 @@ void Connection::exec(const QString &sql)
         throw DbError(q.lastError());
 }
 
-Connection::PreparedStatement &Connection::prepared(const QString &sql)
+Connection::PreparedStatement &Connection::prepared(const QString &sql, Preparation how)
 {
     constexpr int kKept = 64;
     auto it = m_prepared.find(sql);
     if (it != m_prepared.end()) {
         m_preparedOrder.removeOne(sql);
         m_preparedOrder.append(sql);
+        if (how == Preparation::Driver)
+            prepareForDriver(**it, sql);
         return **it;
     }
     auto statement = std::make_shared<PreparedStatement>();
     statement->query = QSqlQuery(database());
     statement->query.setForwardOnly(true);
     statement->query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-    // A server prepares under the table's locks: it may wait as a statement does.
-    if (!run([&] { return statement->query.prepare(sql); }))
-        throw DbError(statement->query.lastError());
+    if (how == Preparation::Driver || m_spec.engine != Engine::PostgreSQL)
+        prepareForDriver(*statement, sql);
     if (m_preparedOrder.size() >= kKept)
         m_prepared.remove(m_preparedOrder.takeFirst());
     m_preparedOrder.append(sql);
     return **m_prepared.insert(sql, std::move(statement));
+}
+
+void Connection::prepareForDriver(PreparedStatement &statement, const QString &sql)
+{
+    if (statement.driverPrepared)
+        return;
+    // A server prepares under the table's locks: it may wait as a statement does.
+    if (!run([&] { return statement.query.prepare(sql); }))
+        throw DbError(statement.query.lastError());
+    statement.driverPrepared = true;
 }
 
 Connection::PreparedStatement::Direct::~Direct()

@@ -107,6 +107,7 @@ public:
     struct PreparedStatement
     {
         QSqlQuery query;
+        bool driverPrepared = false; // query prepared (see Preparation)
         FieldList fields;
         bool fieldsKnown = false;
         // PostgreSQL: the same statement prepared once more through libpq, so that a fetch
@@ -134,8 +135,15 @@ public:
             ~OwnSqlite();
         } sqlite;
     };
+    // Driver: prepared by Qt's driver at once. Deferred: on PostgreSQL, left to a fetch of
+    // its own (PostgresRows) and prepared by the driver only when the driver is to run it,
+    // since every prepare is a round trip to the server.
+    enum class Preparation { Driver, Deferred };
     // Throws DbError when the text does not prepare.
-    PreparedStatement &prepared(const QString &sql);
+    PreparedStatement &prepared(const QString &sql, Preparation how = Preparation::Driver);
+    // Prepares a deferred statement through Qt's driver, once. Throws DbError when the text
+    // does not prepare.
+    void prepareForDriver(PreparedStatement &statement, const QString &sql);
     // Drops a statement that failed, so that the next use prepares it afresh.
     void forgetPrepared(const QString &sql);
 

@@ -4,11 +4,13 @@
 #include "DriverHandle.h"
 
 #include <QElapsedTimer>
+#include <QSqlError>
 #include <QVarLengthArray>
 #include <charconv>
 #include <exception>
 #include <libpq-fe.h>
 #include <optional>
+#include <tuple>
 
 Q_DECLARE_OPAQUE_POINTER(PGconn *)
 
@@ -80,32 +82,94 @@ std::optional<FieldType> postgresFieldType(Oid type)
     }
 }
 
+// Sends the prepare of the statement and the describe of its columns in one pipeline, so
+// that both cost one round trip; without pipeline mode (a connection that is not idle) one
+// after the other. Answers the prepare's and the describe's results (the describe's null when
+// the prepare failed).
+std::pair<PGresult *, PGresult *> prepareAndDescribe(PGconn *pg, const QByteArray &name,
+                                                     const QByteArray &text, int parameters)
+{
+    if (PQenterPipelineMode(pg) == 1) {
+        QVarLengthArray<PGresult *, 2> results;
+        if (PQsendPrepare(pg, name.constData(), text.constData(), parameters, nullptr) &&
+            PQsendDescribePrepared(pg, name.constData()) && PQpipelineSync(pg)) {
+            // Each command's results end with a null; the sync ends the pipeline. Two nulls
+            // in a row: nothing more is coming (a lost connection).
+            int nulls = 0;
+            while (nulls < 2) {
+                PGresult *r = PQgetResult(pg);
+                if (!r) {
+                    ++nulls;
+                    continue;
+                }
+                nulls = 0;
+                if (PQresultStatus(r) == PGRES_PIPELINE_SYNC) {
+                    PQclear(r);
+                    break;
+                }
+                if (results.size() < 2)
+                    results.append(r);
+                else
+                    PQclear(r);
+            }
+        }
+        PQexitPipelineMode(pg);
+        PGresult *prepared = results.size() > 0 ? results[0] : nullptr;
+        PGresult *described = results.size() > 1 ? results[1] : nullptr;
+        if (PQresultStatus(prepared) != PGRES_COMMAND_OK) {
+            PQclear(described);
+            described = nullptr;
+        }
+        return {prepared, described};
+    }
+    PGresult *prepared = PQprepare(pg, name.constData(), text.constData(), parameters, nullptr);
+    if (PQresultStatus(prepared) != PGRES_COMMAND_OK)
+        return {prepared, nullptr};
+    return {prepared, PQdescribePrepared(pg, name.constData())};
+}
+
 // Prepares the statement through libpq and reads the types of its columns. False when it
-// cannot be read directly (the statement is then left to Qt's driver).
-bool prepareDirect(PGconn *pg, const QString &sql, Connection::PreparedStatement::Direct &d)
+// cannot be read directly (the statement is then left to Qt's driver). A prepare that failed
+// inside a transaction has ended it: its own reason is thrown, which the driver could no
+// longer give.
+bool prepareDirect(Connection &connection, PGconn *pg, const QString &sql,
+                   Connection::PreparedStatement::Direct &d)
 {
     static QAtomicInt counter;
     d.tried = true;
     QStringList names;
     const QByteArray text = positionalSql(sql, names);
     const QByteArray name = "vorn_fetch_" + QByteArray::number(counter.fetchAndAddRelaxed(1) + 1);
-    PGresult *r = PQprepare(pg, name.constData(), text.constData(), int(names.size()), nullptr);
-    const bool prepared = PQresultStatus(r) == PGRES_COMMAND_OK;
-    PQclear(r);
-    if (!prepared)
-        return false;
+    struct Clear
+    {
+        PGresult *r = nullptr;
+        ~Clear() { PQclear(r); }
+    } prepared, described;
+    // A server prepares under the table's locks: it may wait as a statement does.
+    connection.run([&] {
+        std::tie(prepared.r, described.r) = prepareAndDescribe(pg, name, text, int(names.size()));
+        return true;
+    });
+    if (PQresultStatus(prepared.r) != PGRES_COMMAND_OK) {
+        if (PQtransactionStatus(pg) != PQTRANS_INERROR)
+            return false;
+        const QString why =
+            QString::fromUtf8(prepared.r ? PQresultErrorMessage(prepared.r) : PQerrorMessage(pg))
+                .trimmed();
+        const char *state = prepared.r ? PQresultErrorField(prepared.r, PG_DIAG_SQLSTATE) : nullptr;
+        throw DbError(QSqlError(QString(), why, QSqlError::StatementError,
+                                QString::fromLatin1(state ? state : "")));
+    }
     d.session = pg;
     d.name = name;
     d.parameters = names;
-    r = PQdescribePrepared(pg, name.constData());
-    const bool described = PQresultStatus(r) == PGRES_COMMAND_OK;
+    const PGresult *r = described.r;
+    const bool describedOk = PQresultStatus(r) == PGRES_COMMAND_OK;
     FieldList fields;
-    for (int c = 0; described && c < PQnfields(r); ++c) {
+    for (int c = 0; describedOk && c < PQnfields(r); ++c) {
         const auto type = postgresFieldType(PQftype(r, c));
-        if (!type) {
-            PQclear(r);
+        if (!type)
             return false;
-        }
         FieldDef def{QString::fromUtf8(PQfname(r, c)).trimmed(), *type, 0};
         // A declared length, as the driver reports it: varchar(n) and char(n) carry n + 4.
         const int modifier = PQfmod(r, c);
@@ -113,9 +177,8 @@ bool prepareDirect(PGconn *pg, const QString &sql, Connection::PreparedStatement
             def.size = modifier - 4;
         fields.append(def);
     }
-    PQclear(r);
     d.fields = fields;
-    d.usable = described;
+    d.usable = describedOk;
     return d.usable;
 }
 
@@ -225,15 +288,6 @@ RowStorePtr fetchPostgresRows(Connection &connection, Connection::PreparedStatem
                      : nullptr;
     if (!pg)
         return nullptr;
-    auto &direct = ps.direct;
-    if (!direct.tried && !prepareDirect(pg, sql, direct))
-        return nullptr;
-    if (!direct.usable)
-        return nullptr;
-    QList<QByteArray> texts;
-    QVector<const char *> values;
-    if (!directValues(direct.parameters, bindings, texts, values))
-        return nullptr;
     // Qt's driver reads a forward-only statement in single-row mode and may leave the end of
     // its result unread until its next statement; it is discarded here as the driver (and
     // libpq's own synchronous calls) would.
@@ -241,6 +295,15 @@ RowStorePtr fetchPostgresRows(Connection &connection, Connection::PreparedStatem
         while (PGresult *pending = PQgetResult(pg))
             PQclear(pending);
     }
+    auto &direct = ps.direct;
+    if (!direct.tried && !prepareDirect(connection, pg, sql, direct))
+        return nullptr;
+    if (!direct.usable)
+        return nullptr;
+    QList<QByteArray> texts;
+    QVector<const char *> values;
+    if (!directValues(direct.parameters, bindings, texts, values))
+        return nullptr;
     if (!PQsendQueryPrepared(pg, direct.name.constData(), int(values.size()), values.data(),
                              nullptr, nullptr, 0)) {
         connection.forgetPrepared(sql);

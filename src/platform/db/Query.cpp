@@ -133,10 +133,12 @@ void Query::open()
         throw DbError(QStringLiteral("The database connection is not open"), DbFailure::Connection);
     m_connection->refuseWhileWaiting();
     close();
-    Connection::PreparedStatement &ps = m_connection->prepared(m_sql);
+    Connection::PreparedStatement &ps =
+        m_connection->prepared(m_sql, Connection::Preparation::Deferred);
     // The engines' own paths first; each says when it takes a statement.
     if (openPostgres(ps))
         return;
+    m_connection->prepareForDriver(ps, m_sql);
     if (RowStorePtr rows = runSqliteStatement(*m_connection, ps, m_sql, m_bindings,
                                               fieldsWithCalculated(ps.fields))) {
         const int cols = int(ps.fields.size());

@@ -335,6 +335,38 @@ TEST_P(QueryFetchTest, AFetchInsideATransactionSeesItsOwnRows)
     EXPECT_EQ(q.value(0, 0).toInt(), 0);
 }
 
+// A statement that does not prepare (a table that is not there) is reported in the engine's
+// own words, outside a transaction and inside one, where the failed prepare has ended the
+// transaction and only its own reason tells what went wrong; the session works on after it.
+TEST_P(QueryFetchTest, AStatementThatDoesNotPrepareIsReportedInItsOwnWords)
+{
+    const auto fetchMissing = [&] {
+        Query q(&connection());
+        q.setSql(QStringLiteral("select Name from NoSuchTable where ID = :ID"));
+        q.bindValue(QStringLiteral(":ID"), QStringLiteral("a"));
+        q.open();
+    };
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction);
+        QString why;
+        try {
+            if (inTransaction)
+                connection().withTransaction(fetchMissing);
+            else
+                fetchMissing();
+        } catch (const DbError &e) {
+            why = e.message();
+        }
+        EXPECT_TRUE(why.contains(QStringLiteral("nosuchtable"), Qt::CaseInsensitive))
+            << why.toStdString();
+        Query q(&connection());
+        q.setSql(QStringLiteral("select count(*) as N from F where ID = :ID"));
+        q.bindValue(QStringLiteral(":ID"), QStringLiteral("a"));
+        q.open();
+        EXPECT_EQ(q.value(0, 0).toInt(), 1);
+    }
+}
+
 // Thousands of rows: the first arrive one way, the rest are stored on another thread while
 // SQLite steps on, in batches that a long value can outgrow.
 class ManyRowsFetchTest : public QueryFetchTest
